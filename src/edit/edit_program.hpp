@@ -1,0 +1,4 @@
+// EDIT PROGRAM: the chain of the four edit pages.
+#pragma once
+
+int edit_program();

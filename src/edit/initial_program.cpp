@@ -1,0 +1,4 @@
+#include "edit/initial_program.hpp"
+
+// Placeholder until the form is built.
+void initial_program() {}

@@ -1,0 +1,187 @@
+#include "frame/main_menu.hpp"
+
+#include <cstdio>
+#include <cstring>
+
+#include "edit/configuration.hpp"
+#include "edit/edit_program.hpp"
+#include "edit/initial_program.hpp"
+#include "family/family.hpp"
+#include "frame/catalogue.hpp"
+#include "frame/toolkit.hpp"
+#include "image/model.hpp"
+#include "link/radio_ops.hpp"
+#include "platform/dos.hpp"
+#include "platform/screen.hpp"
+#include "platform/terminal.hpp"
+#include "storage/program_file.hpp"
+
+uint8_t com_port = 0;
+
+const char* const USAGE_TEXT =
+    "Usage: qd6 [option[type][port]]\n"
+    "    option = - or /: option command\n"
+    "      type = C     : color      monitor\n"
+    "             M     : monochrome monitor\n"
+    "      port = 1     : COM1\n"
+    "             2     : COM2\n"
+    "    default= QD6 -C1 :color monitor & COM1\n";
+
+namespace {
+
+constexpr int MENU_ENTRIES = 9;
+constexpr int ENTRY_INITIAL = 1, ENTRY_PROGRAM = 2, ENTRY_READ = 3, ENTRY_LOAD = 4, ENTRY_SAVE = 5,
+              ENTRY_EDIT = 6, ENTRY_ERASE = 7, ENTRY_CONFIG = 8, ENTRY_QUIT = 9;
+
+constexpr const char* MENU_LABELS[MENU_ENTRIES] = {
+    "INITIAL PROGRAM       ", "PROGRAM RADIO         ", "READ RADIO            ",
+    "LOAD PROGRAM FROM DISK", "SAVE PROGRAM TO DISK  ", "EDIT PROGRAM          ",
+    "ERASE PROGRAM         ", "RADIO CONFIGURATION   ", "QUIT                  ",
+};
+
+int entry_row(int entry) { return 2 * entry + 1; }
+
+void draw_entry(int entry, uint8_t attr) {
+    select_attr(attr);
+    print_at(30, entry_row(entry), MENU_LABELS[entry - 1]);
+}
+
+// The warning question before INITIAL PROGRAM; true when answered yes.
+bool confirm_initial_program() {
+    int answer;
+    do {
+        select_attr(attr_warning);
+        print_at(2, 22, "*** WARNING *** Do you want to proceed ?");
+        answer = ask_confirm();
+    } while (answer == CONFIRM_INVALID);
+    show_prompt(PROMPT_CLEAR);
+    return answer == CONFIRM_YES;
+}
+
+// QUIT and Esc: true when the user confirms.
+bool confirm_quit() {
+    int answer = ask_confirm_until_answered();
+    if (answer == CONFIRM_YES) return true;
+    show_prompt(PROMPT_CLEAR);
+    return false;
+}
+
+void run_entry(int entry) {
+    switch (entry) {
+        case ENTRY_INITIAL:
+            if (confirm_initial_program()) initial_program();
+            break;
+        case ENTRY_PROGRAM: program_radio(0); break;
+        case ENTRY_READ: read_radio(); break;
+        case ENTRY_LOAD: load_program(); break;
+        case ENTRY_SAVE: save_program(); break;
+        case ENTRY_EDIT: edit_program(); break;
+        case ENTRY_ERASE: erase_program(); break;
+        case ENTRY_CONFIG: radio_configuration(); break;
+        default: break;
+    }
+}
+
+void run_command_shell() {
+    select_attr(attr_normal);
+    clear_screen();
+    platform::present();
+    platform::run_shell();  // the outcome is not examined
+    draw_main_screen();
+    hide_cursor();
+}
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+    CommandLine cl{true, false, 0};
+    if (argc < 2) return cl;
+    const char* w = argv[1];
+    if (w[0] != '-' && w[0] != '/') return {false, false, 0};
+    switch (w[1]) {
+        case 'C': case 'c': case '1': break;
+        case 'M': case 'm': cl.monochrome = true; break;
+        case '2': cl.port = 1; break;
+        default: return {false, false, 0};
+    }
+    if (w[2] == '1') cl.port = 0;
+    else if (w[2] == '2') cl.port = 1;
+    return cl;
+}
+
+void start_new_program() {
+    selcall_menu_count = 0;
+    group_count = 0;
+    total_channel_count = 0;
+    total_status_tags = 0;
+    total_call_tags = 0;
+    program_file_named = 0;
+    std::memset(radio_image, 0xFF, sizeof radio_image);
+    reset_initial_data();
+    reset_program_data();
+}
+
+void draw_main_screen() {
+    clear_screen();
+    draw_title_line("MAIN MENU");
+    select_attr(attr_normal);
+    for (int e = 1; e <= MENU_ENTRIES; ++e) print_at(30, entry_row(e), MENU_LABELS[e - 1]);
+    print_at(5, 21, "USE CURSOR KEYS TO MOVE AROUND SCREEN / SELECT OPTIONS WITH ENTER KEY");
+}
+
+void run_main_menu() {
+    int selected = ENTRY_PROGRAM, previous = ENTRY_INITIAL;
+    for (;;) {
+        draw_entry(previous, attr_normal);
+        draw_entry(selected, attr_select);
+        KeyWord k = read_key();
+        previous = selected;
+        if (k == KEY_UP) {
+            if (selected > 1) --selected;
+        } else if (k == KEY_DOWN) {
+            if (selected < MENU_ENTRIES) ++selected;
+        } else if (k == KEY_ENTER) {
+            if (selected == ENTRY_QUIT) {
+                if (confirm_quit()) return;
+            } else {
+                run_entry(selected);
+                draw_main_screen();
+            }
+        } else if (k == KEY_ESC) {
+            if (confirm_quit()) return;
+        } else if (k == KEY_F1 && family::MENU_HAS_SHELL) {
+            run_command_shell();
+        } else if (k == KEY_F5 && family::MENU_HAS_GROUP_INFO) {
+            group_information();
+            draw_main_screen();
+        }
+    }
+}
+
+int programmer_main(int argc, char** argv) {
+    // Counters first, then the command line, before the screen is touched.
+    selcall_menu_count = group_count = total_channel_count = 0;
+    total_status_tags = total_call_tags = 0;
+    program_file_named = 0;
+    CommandLine cl = parse_command_line(argc, argv);
+    if (!cl.ok) {
+        std::fputs(USAGE_TEXT, stdout);
+        return 1;
+    }
+    com_port = cl.port;
+    if (!platform::has_backend()) platform::set_backend(platform::make_terminal_backend());
+    set_screen_scheme(cl.monochrome);
+    select_attr(attr_normal);
+    draw_main_screen();
+    hide_cursor();
+    start_new_program();
+    run_main_menu();
+
+    clear_screen();
+    show_cursor();
+    platform::present();
+    platform::shutdown_screen();
+    std::fputs("End of Job\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,66 @@
+#include "platform/clock.hpp"
+
+#include <ctime>
+#include <time.h>
+
+#include "platform/screen.hpp"
+
+namespace platform {
+
+namespace {
+
+class RealClock : public Clock {
+public:
+    RealClock() {
+        // Anchor the monotonic clock to the local time of day at start, so that
+        // the tick count behaves like the BIOS count since midnight.
+        time_t now = time(nullptr);
+        struct tm local {};
+        localtime_r(&now, &local);
+        uint64_t since_midnight_ms =
+            (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
+        offset_ms_ = since_midnight_ms - monotonic_ms();
+    }
+    uint64_t now_ms() override { return monotonic_ms() + offset_ms_; }
+    void sleep_ms(uint32_t ms) override {
+        struct timespec ts {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+
+private:
+    static uint64_t monotonic_ms() {
+        struct timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+    uint64_t offset_ms_ = 0;
+};
+
+RealClock& real_clock() {
+    static RealClock c;
+    return c;
+}
+
+Clock* g_clock = nullptr;
+
+}  // namespace
+
+Clock& clock() { return g_clock ? *g_clock : real_clock(); }
+void set_clock(Clock* c) { g_clock = c; }
+
+uint32_t bios_ticks() {
+    uint64_t ms = clock().now_ms();
+    return static_cast<uint32_t>((ms * 182 / 10000) % TICKS_PER_DAY);
+}
+
+uint32_t ticks_since(uint32_t start, uint32_t now) {
+    return now >= start ? now - start : now + TICKS_PER_DAY - start;
+}
+
+void delay_ms(uint32_t ms) {
+    present();
+    clock().sleep_ms(ms);
+}
+
+}  // namespace platform

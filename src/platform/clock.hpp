@@ -1,0 +1,37 @@
+// Time: the BIOS tick count and millisecond delays, over an injectable clock.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr uint32_t TICKS_PER_DAY = 0x1800B0;  // 18.2 ticks/s over 24 hours
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds since local midnight of the day the program started, growing
+    // past 24 hours without wrapping (the tick count does the wrap).
+    virtual uint64_t now_ms() = 0;
+    virtual void sleep_ms(uint32_t ms) = 0;
+};
+
+// A clock for tests: time moves only when slept or advanced.
+class FakeClock : public Clock {
+public:
+    uint64_t ms = 0;
+    uint64_t slept_ms = 0;
+    uint64_t now_ms() override { return ms; }
+    void sleep_ms(uint32_t d) override { ms += d; slept_ms += d; }
+};
+
+Clock& clock();
+void set_clock(Clock* clock);  // nullptr: the real clock again
+
+// BIOS timer ticks since midnight (0 .. TICKS_PER_DAY - 1), wrapping at midnight.
+uint32_t bios_ticks();
+// Ticks from `start` to `now`, correct across the midnight wrap.
+uint32_t ticks_since(uint32_t start, uint32_t now);
+// Millisecond pause; the screen is presented first so the user sees it.
+void delay_ms(uint32_t ms);
+
+}  // namespace platform
