@@ -208,8 +208,6 @@ void reset_initial_data();
 void reset_program_data();
 void reset_selcall_menu(int m);
 void reset_channel(int g, int c);
-// Everything start-up does to the model: counters to 0, image erased, both resets.
-void reset_counters();
 
 // Frequency arithmetic (units of 10 Hz).
 inline constexpr uint32_t UHF_BASE = 25000000;
