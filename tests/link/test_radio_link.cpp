@@ -257,8 +257,9 @@ TEST_F(RadioLinkTest, TimeOutEndsAcrossTheMidnightWrap) {
         int result;
         size_t frames;
     } cases[] = {
-        // The answer comes after the wrap, well inside the 12 ticks: one attempt.
-        {"late answer", false, 0, 1},
+        // The answer trickles in across the wrap, well inside the 12 ticks:
+        // one attempt.
+        {"slow answer", false, 0, 1},
         // No answer: every wait still ends.
         {"no answer", true, -1, 4},
     };
@@ -266,7 +267,8 @@ TEST_F(RadioLinkTest, TimeOutEndsAcrossTheMidnightWrap) {
         SCOPED_TRACE(c.name);
         qd6sim::Faults f;
         f.silent = c.silent;
-        f.reply_delay_ms = 300;
+        f.baud = 300;  // 37 ms a byte: the answer line takes 220 ms
+        f.reply_delay_ms = 50;
         start_radio(f);
         skip_clock.set_now_ms(ms_at_tick(platform::TICKS_PER_DAY - 2));
         uint8_t out = 0;
