@@ -240,6 +240,10 @@ void SimRadio::handle_input(const uint8_t* data, size_t n) {
                 rx_ = Rx::idle;
             } else if (body_.size() >= MAX_BODY) {
                 std::string frame = "\x01" + body_;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    frames_.push_back({frame, std::string(1, static_cast<char>(NAK))});
+                }
                 log_frame(frame, std::string(1, static_cast<char>(NAK)));
                 send(std::string(1, static_cast<char>(NAK)));
                 rx_ = Rx::skip;
