@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
 .PHONY: all build test run clean test-sanitize fuzz-smoke bench install
 
@@ -21,3 +22,8 @@ run: build
 
 clean:
 	rm -rf $(BUILD) build-*
+
+# Installs qd6, qd6a, qd6d (and qd6sim when built) and the manual page under
+# $(PREFIX); DESTDIR stages the installation elsewhere.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
