@@ -60,7 +60,7 @@ struct TempDir {
 void write_stub(const fs::path& file, const fs::path& record, int status = 0) {
     std::ofstream out(file);
     out << "#!/bin/sh\n"
-        << "{ printf '%s\\n' \"$0\" \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > '"
+        << "{ printf '%s\\n' \"$0\" \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd -P; } > '"
         << record.string() << "'\n"
         << "exit " << status << "\n";
     out.close();
@@ -307,7 +307,7 @@ TEST_F(LauncherTest, ExecuteStartsTheChosenProgrammerWithOneWord) {
     // The programmers' exit status is not the launcher's concern.
     write_stub(programmers.path / "qd6a", record, 0);
     write_stub(programmers.path / "qd6d", record, 3);
-    const std::string cwd = fs::current_path().string();
+    const std::string cwd = fs::canonical(fs::current_path()).string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         fs::remove(record);
