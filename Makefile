@@ -20,6 +20,13 @@ test: build
 run: build
 	./$(BUILD)/qd6a
 
+# The test suite under address and undefined-behaviour sanitizers.
+test-sanitize:
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQD6_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
 clean:
 	rm -rf $(BUILD) build-*
 
