@@ -79,7 +79,7 @@ struct Stepper {
     int lo = 0;
     int hi = 0;
     int off = 0xFF;             // range_or_off: the value shown as OFF
-    std::span<const int> list;  // cycle kinds, in stepping order
+    std::span<const int> list = {};  // cycle kinds, in stepping order
 };
 
 struct Field;
@@ -95,10 +95,10 @@ struct Field {
     uint8_t* (*ref)() = nullptr;
     int (*load)() = nullptr;
     void (*store)(int v) = nullptr;
-    std::span<const char* const> choices;
+    std::span<const char* const> choices = {};
     FormatFn format = nullptr;
     int blank = 0;
-    Stepper step;
+    Stepper step = {};
     bool (*accept)(int copy) = nullptr;
     void (*follow_up)(int before, int after) = nullptr;
     int (*edit)(const Field& f) = nullptr;
