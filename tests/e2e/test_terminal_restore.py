@@ -82,6 +82,46 @@ def test_ctrl_c_is_a_key_not_the_end():
         assert s.exit_status() == 0
 
 
+def test_shell_gets_a_cooked_terminal_and_the_screen_comes_back():
+    with tmuxlib.Session([QD6D], env={"SHELL": "/bin/sh", "PS1": "qd6-shell> "}) as s:
+        s.wait_for("MAIN MENU")
+        s.send("F1")
+        s.wait_for("qd6-shell>")
+        assert s.display("#{alternate_on} #{cursor_flag}") == "0 1"
+        s.type("stty -a | tr ' ' '\\n' | grep -x -e echo -e icanon | tr '\\n' +; echo")
+        s.send("Enter")
+        s.wait_for("icanon+echo+")
+        s.type("exit")
+        s.send("Enter")
+        s.wait_for("MAIN MENU")
+        s.wait_for("USE CURSOR KEYS")
+        assert "qd6-shell" not in s.screen()
+        assert s.display("#{alternate_on} #{cursor_flag}") == "1 0"
+        s.send("Down")
+        s.wait_until(lambda: tmuxlib.style_of(s.styled_rows(), "READ RADIO")["bg"] == 4,
+                     "the bar on READ RADIO")
+        s.send("Escape")
+        s.wait_for("Are You Sure (Y/N)?")
+        s.send("y")
+        assert s.exit_status() == 0
+
+
+def test_ctrl_c_in_the_shell_leaves_the_program_running():
+    with tmuxlib.Session([QD6D], env={"SHELL": "/bin/sh", "PS1": "qd6-shell> "}) as s:
+        s.wait_for("MAIN MENU")
+        s.send("F1")
+        s.wait_for("qd6-shell>")
+        s.send("C-c")
+        s.type("exit")
+        s.send("Enter")
+        s.wait_for("MAIN MENU")
+        assert "EXIT=" not in s.screen()
+        s.send("Escape")
+        s.wait_for("Are You Sure (Y/N)?")
+        s.send("y")
+        assert s.exit_status() == 0
+
+
 if __name__ == "__main__":
     tmuxlib.run_tests([
         test_sigterm_restores_the_terminal,
@@ -90,4 +130,6 @@ if __name__ == "__main__":
         test_sigquit_restores_the_terminal,
         test_normal_end_restores_the_terminal,
         test_ctrl_c_is_a_key_not_the_end,
+        test_shell_gets_a_cooked_terminal_and_the_screen_comes_back,
+        test_ctrl_c_in_the_shell_leaves_the_program_running,
     ])

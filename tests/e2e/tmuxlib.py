@@ -67,6 +67,7 @@ class Session:
         conf = os.path.join(self.dir, ".tmux.conf")
         with open(conf, "w") as f:
             f.write("set -g status off\n")
+            f.write("set -g default-shell /bin/sh\n")
             f.write("set -sg escape-time 0\n")
             f.write("set -g default-terminal %s\n" % self.term)
             f.write("set -g remain-on-exit on\n")
