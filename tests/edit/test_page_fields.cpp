@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "edit/page_fields.hpp"
+#include "edit/pages.hpp"
 #include "edit_page_fixture.hpp"
 
 using namespace page_fields;
@@ -175,3 +177,83 @@ TEST_F(CommonEditor, WorkingCopyIsShownOnRow24InSelectAttribute) {
 }
 
 }  // namespace
+
+namespace {
+
+bool in_range(const Stepper& s, int v) {
+    switch (s.kind) {
+    case Step::two_choice: return v == 0 || v == 1;
+    case Step::range: return v >= s.lo && v <= s.hi;
+    case Step::range_or_off: return v == s.off || (v >= s.lo && v <= s.hi);
+    case Step::cycle:
+    case Step::cycle_by_one:
+        for (int x : s.list)
+            if (x == v) return true;
+        return false;
+    case Step::none: return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+#include "edit/page_tables.hpp"
+
+// Any byte an image written elsewhere may hold is shown without leaving a
+// table, and Left or Right bring it back into the field's range.
+TEST(PageTables, EveryStoredByteShowsAndStepsBackIntoRange) {
+    for (auto fields : {page1_fields(), page2_fields()}) {
+        for (const Field& f : fields) {
+            SCOPED_TRACE(f.label);
+            for (int v = 0; v <= 255; ++v) {
+                char out[VALUE_TEXT_MAX + 1];
+                format_value(f, v, out);
+                EXPECT_LE(std::strlen(out), 16u) << v;
+                if (f.step.kind == Step::none) continue;
+                for (KeyWord key : {KEY_LEFT, KEY_RIGHT}) {
+                    int x = v;
+                    for (int n = 0; n < 256 && !in_range(f.step, x); ++n) x = step_value(f.step, x, key);
+                    EXPECT_TRUE(in_range(f.step, x)) << v;
+                    EXPECT_TRUE(in_range(f.step, step_value(f.step, x, key))) << v;
+                }
+            }
+        }
+    }
+}
+
+// Fills the records with erased bytes; puts back what the resets do not touch.
+class ErasedImage : public edit_testing::EditPageTest {
+protected:
+    void SetUp() override {
+        EditPageTest::SetUp();
+        saved_common = common_data;
+        saved_dtmf = dtmf_data;
+        saved_initial = initial_data;
+    }
+    void TearDown() override {
+        common_data = saved_common;
+        dtmf_data = saved_dtmf;
+        initial_data = saved_initial;
+        EditPageTest::TearDown();
+    }
+    CommonData saved_common;
+    DtmfData saved_dtmf;
+    InitialData saved_initial;
+};
+
+TEST_F(ErasedImage, PagesDrawAndEditFromAllOnesModel) {
+    std::memset(&common_data, 0xFF, sizeof common_data);
+    std::memset(&dtmf_data, 0xFF, sizeof dtmf_data);
+    std::memset(&initial_data, 0xFF, sizeof initial_data);
+    common_data.group_count = 0;
+    // Both pages draw, and every field's editor steps from the erased values.
+    for (auto [fields, page] : {std::pair{page1_fields(), &edit_page_1}, std::pair{page2_fields(), &edit_page_2}}) {
+        script({});
+        EXPECT_FALSE(run([page] { page(); }));
+        for (const Field& f : fields) {
+            SCOPED_TRACE(f.label);
+            script({KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_ESC, KEY_ESC});
+            run([&f] { edit_field(f); });
+        }
+    }
+}
