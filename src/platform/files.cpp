@@ -22,6 +22,7 @@ constexpr char CR = 0x0D;
 constexpr size_t RAW_READ_LIMIT = 4u << 20;
 
 ReplaceFault g_fault = ReplaceFault::none;
+std::optional<uint64_t> g_fixed_free_space;
 
 char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -137,6 +138,7 @@ void sync_current_directory() {
 }  // namespace
 
 std::optional<uint64_t> free_disk_space() {
+    if (g_fixed_free_space) return g_fixed_free_space;
     struct statvfs vfs {};
     if (statvfs(".", &vfs) != 0) return std::nullopt;
     return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
@@ -226,6 +228,8 @@ FileResult replace_file(std::string_view name, std::string_view contents) {
     sync_current_directory();
     return FileResult::ok;
 }
+
+void set_free_space_for_tests(std::optional<uint64_t> bytes) { g_fixed_free_space = bytes; }
 
 void inject_replace_fault_for_tests(ReplaceFault fault) { g_fault = fault; }
 

@@ -14,6 +14,8 @@ namespace platform {
 // Bytes free to an ordinary user on the file system of the current
 // directory; nothing when it cannot be told.
 std::optional<uint64_t> free_disk_space();
+// Test aid: free_disk_space reports `bytes` until called again with nothing.
+void set_free_space_for_tests(std::optional<uint64_t> bytes);
 
 // Names of the regular files in the current directory whose name ends in
 // `extension` (such as ".ROM") in any case of its letters, sorted by name
