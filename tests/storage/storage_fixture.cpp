@@ -80,6 +80,10 @@ std::vector<std::string> StorageTest::directory_entries() {
     return names;
 }
 
+void StorageTest::clear_directory() {
+    for (const auto& name : directory_entries()) std::filesystem::remove_all(name);
+}
+
 bool StorageTest::was_shown(const std::string& text) const {
     for (const auto& snap : screen->snapshots)
         for (const auto& r : snap)

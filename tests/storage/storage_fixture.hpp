@@ -52,6 +52,7 @@ protected:
     static std::string read_file(const std::string& name);
     static bool exists(const std::string& name) { return std::filesystem::exists(name); }
     static std::vector<std::string> directory_entries();  // sorted
+    static void clear_directory();
 
     // Was `text` on the screen when some key was asked for?
     bool was_shown(const std::string& text) const;
