@@ -150,14 +150,17 @@ TEST_F(LoadScreenTest, WhatSaveWroteLoadsBack) {
     const std::vector<uint8_t> saved_image = image();
     ProgramHeader saved_header = program_header;
 
+    const uint8_t saved_scan_speed = common_data.scan_speed;
     start_new_program();
     reset_program_header();
     std::memset(radio_image, 0x00, IMAGE_SIZE);
+    common_data.scan_speed = static_cast<uint8_t>(saved_scan_speed + 1);  // decoding must put it back
     Keys load;
     load << KEY_ENTER << KEY_ENTER << "y" << KEY_ESC;
     ASSERT_TRUE(run_load(load));
     EXPECT_FALSE(was_shown(EA_WARNING));
     EXPECT_EQ(image(), saved_image);
+    EXPECT_EQ(common_data.scan_speed, saved_scan_speed);
     for (int i = 0; i < HEADER_TEXT_LINES; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(header_text(*header_text_line(program_header, i)), header_text(*header_text_line(saved_header, i)));
