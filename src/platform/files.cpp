@@ -157,7 +157,16 @@ std::optional<std::string> find_name_any_case(std::string_view name) {
     if (lstat(exact.c_str(), &st) == 0) return exact;
     auto matches = directory_names([&](const std::string& entry) { return equal_any_case(entry, name); });
     if (matches.empty()) return std::nullopt;
-    return matches.front();
+    // Of "ab.rom" and "AB.ROM", "ab.ROM" means the first: the one that agrees
+    // with the name exactly for longest wins, then the first in order.
+    auto agreement = [&](const std::string& entry) {
+        size_t i = 0;
+        while (i < entry.size() && entry[i] == name[i]) ++i;
+        return i;
+    };
+    return *std::max_element(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
+        return agreement(a) < agreement(b);
+    });
 }
 
 bool append_text_mode(std::string& text, std::string_view raw, size_t limit) {

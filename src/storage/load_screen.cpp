@@ -70,9 +70,12 @@ void blank_loading_note() {
 bool data_kind_accepted() {
     if constexpr (family::IS_D) {
         if (loaded_program.image[0x3E] != 1) {
-            select_attr(attr_warning);
-            print_at(2, 22, "*** WARNING KL640(EA) DATA *** Do you want to proceed ?");
-            int answer = ask_confirm_until_answered();
+            int answer;
+            do {  // an invalid answer's message covers the question: show it again
+                select_attr(attr_warning);
+                print_at(2, 22, "*** WARNING KL640(EA) DATA *** Do you want to proceed ?");
+                answer = ask_confirm();
+            } while (answer == CONFIRM_INVALID);
             show_prompt(PROMPT_CLEAR);
             return answer == CONFIRM_YES;
         }

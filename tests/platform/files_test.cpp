@@ -52,7 +52,11 @@ TEST_F(FilesTest, NamesAreFoundInAnyCaseTheExactOneFirst) {
     EXPECT_EQ(platform::find_name_any_case("Ab.Rom"), "ab.rom");
     touch("AB.ROM");
     EXPECT_EQ(platform::find_name_any_case("AB.ROM"), "AB.ROM");
-    EXPECT_EQ(platform::find_name_any_case("aB.rom"), "AB.ROM");  // several: the first in order
+    EXPECT_EQ(platform::find_name_any_case("ab.ROM"), "ab.rom");  // several: the longest exact start
+    EXPECT_EQ(platform::find_name_any_case("AB.rom"), "AB.ROM");
+    touch("Ab.rom");
+    EXPECT_EQ(platform::find_name_any_case("aB.Rom"), "ab.rom");
+    EXPECT_EQ(platform::find_name_any_case("AB.rom"), "AB.ROM");
     EXPECT_EQ(platform::find_name_any_case("CD.ROM"), std::nullopt);
     EXPECT_EQ(platform::find_name_any_case(""), std::nullopt);
     fs::create_directory("sub");

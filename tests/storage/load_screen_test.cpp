@@ -266,6 +266,19 @@ TEST_F(LoadScreenTest, AFileNamedInAnyCaseIsFound) {
     EXPECT_EQ(image(), p.image);
 }
 
+TEST_F(LoadScreenTest, OfTwoNamesDifferingInCaseThePickedOneLoads) {
+    for (const char* name : {"AB.ROM", "ab.rom"}) {
+        FileParts p;
+        p.header[0] = std::string(name).append(30 - std::strlen(name), ' ');
+        write_file(name, p.text());
+    }
+    Keys k;
+    k << KEY_ENTER << KEY_DOWN << KEY_ENTER << "y" << KEY_ESC;
+    ASSERT_TRUE(run_load(k));
+    EXPECT_EQ(base_name(), "ab      ");
+    EXPECT_EQ(header_text(program_header.name).substr(0, 6), "ab.rom");
+}
+
 struct KindCase {
     const char* what;
     uint8_t marker;
