@@ -270,6 +270,7 @@ TEST_F(LoadScreenTest, OfTwoNamesDifferingInCaseThePickedOneLoads) {
     for (const char* name : {"AB.ROM", "ab.rom"}) {
         FileParts p;
         p.header[0] = std::string(name).append(30 - std::strlen(name), ' ');
+        p.image[0x3E] = 1;
         write_file(name, p.text());
     }
     Keys k;
