@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
 .PHONY: all build test run clean test-sanitize fuzz-smoke bench install
 
@@ -16,8 +17,9 @@ build: $(BUILD)/CMakeCache.txt
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The launcher, with simulated radios on COM1 and COM2 (see README).
 run: build
-	./$(BUILD)/qd6a
+	./scripts/run-with-sim.sh $(BUILD)
 
 # The test suite under address and undefined-behaviour sanitizers.
 test-sanitize:
@@ -28,3 +30,8 @@ test-sanitize:
 
 clean:
 	rm -rf $(BUILD) build-*
+
+# Installs qd6, qd6a, qd6d (and qd6sim when built) and the manual page under
+# $(PREFIX); DESTDIR stages the installation elsewhere.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
