@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
 .PHONY: all build test run clean test-sanitize fuzz-smoke bench install
 
@@ -19,5 +20,17 @@ test: build
 run: build
 	./$(BUILD)/qd6a
 
+# The test suite under address and undefined-behaviour sanitizers.
+test-sanitize:
+	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQD6_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-sanitize -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
+
 clean:
 	rm -rf $(BUILD) build-*
+
+# Installs qd6, qd6a, qd6d (and qd6sim when built) and the manual page under
+# $(PREFIX); DESTDIR stages the installation elsewhere.
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"

@@ -1,4 +1,10 @@
 #include "edit/edit_program.hpp"
 
-// Placeholder until the edit pages are built.
-int edit_program() { return 0; }
+#include "edit/pages.hpp"
+
+// The chain starts on page 1; whatever way the user leaves it, the main menu
+// follows and redraws itself.
+int edit_program() {
+    edit_page_1();
+    return 0;
+}

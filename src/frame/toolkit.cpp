@@ -6,6 +6,7 @@
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
+#include "image/bytemap.hpp"
 #include "image/model.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
@@ -238,21 +239,13 @@ int hex_digit_value(char c) {
     return u >= 'A' ? u - 55 : u - 48;
 }
 
-namespace {
-
-// Bytes a selcall menu record takes, rounded as the image packs it.
-int menu_record_size(const SelcallMenu& m) {
-    int size = 9 * (m.status_tag_count + m.call_tag_count) + 56;
-    return size - size % 16 + 16;
-}
-
-}  // namespace
-
 void show_memory_left(int with_tags) {
     selcall_memory_full = channel_memory_full = tag_memory_full = 0;
-    int used = 272;
-    for (int m = 0; m < selcall_menu_count && m < MAX_SELCALL_MENUS; ++m) used += menu_record_size(selcall_menus[m]);
-    for (int g = 0; g < group_count && g < GROUP_RECORDS; ++g) used += 16 * groups[g].channel_count;
+    int used = bytemap::VARIABLE_AREA_START;
+    for (int m = 0; m < selcall_menu_count && m < MAX_SELCALL_MENUS; ++m)
+        used += bytemap::menu_record_span(selcall_menus[m].status_tag_count, selcall_menus[m].call_tag_count);
+    for (int g = 0; g < group_count && g < GROUP_RECORDS; ++g)
+        used += bytemap::CHANNEL_RECORD_SIZE * groups[g].channel_count;
     const int free = IMAGE_SIZE - used;
 
     select_attr(attr_status);

@@ -222,7 +222,11 @@ uint32_t band_low_limit();
 uint32_t band_high_limit();
 uint32_t frequency_of_steps(uint32_t steps);  // steps x step_unit + base
 enum class FrequencyCheck { ok, limit_error, step_error };
-// Converts typed MHz text; on ok stores the step word in *steps.
+// Converts typed MHz text ("450.00000"); on ok stores the step word in *steps
+// and leaves it alone otherwise. Text that is not a plain decimal number is a
+// limit_error. The first form reads at most `len` characters (stopping at a NUL),
+// the second a NUL-terminated text of at most 32 characters.
 FrequencyCheck frequency_from_text(const char* text, uint32_t* steps);
+FrequencyCheck frequency_from_text(const char* text, unsigned len, uint32_t* steps);
 // Sets band_offset_steps, reference_divider and if_offset_word from range and step.
 void set_synthesiser_values();

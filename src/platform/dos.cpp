@@ -23,8 +23,31 @@ int spawn_and_wait(const std::string& path, const std::vector<std::string>& args
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Like system(): while the child has the terminal, Ctrl-C and Ctrl-\ are
+    // the child's; the waiting parent ignores them, the child gets the defaults.
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    struct Restore {
+        struct sigaction *i, *q;
+        ~Restore() {
+            sigaction(SIGINT, i, nullptr);
+            sigaction(SIGQUIT, q, nullptr);
+        }
+    } restore{&old_int, &old_quit};
     if (rc != 0) {
         if (error) *error = path + ": " + std::strerror(rc);
         return -1;

@@ -1,0 +1,371 @@
+// EDIT PROGRAM page 1: the common data of the radio.
+#include <cstdio>
+#include <cstring>
+
+#include "edit/page_tables.hpp"
+#include "edit/pages.hpp"
+#include "family/family.hpp"
+#include "frame/catalogue.hpp"
+#include "frame/toolkit.hpp"
+#include "image/model.hpp"
+
+using namespace page_fields;
+
+namespace {
+
+constexpr int LEFT_LABEL = 3, LEFT_VALUE = 26;
+constexpr int RIGHT_LABEL = 46, RIGHT_VALUE = 69;
+constexpr int BATTERY_TIME_ROWS[] = {18, 19, 20};
+
+// Prompts of this page.
+constexpr int P_SCAN_SPEED = 11, P_PTT_SCAN_CLEAR = 12, P_DUAL_WATCH = 13, P_PRIORITY_DELAY = 14;
+constexpr int P_BUSY_WARNING = 15, P_PIP_TONE = 16, P_SIDE_TONE = 19, P_MUTE_OVERRIDE = 20;
+constexpr int P_GROUP_CALL_ALERT = 21, P_SELCALL_SCAN_PAUSE = 22, P_SEND_IDENT = 23;
+constexpr int P_RX_CALL_ALERT = 24, P_CALL_LED = 25, P_BUSY_LED = 26, P_BATTERY_SAVE = 27;
+constexpr int P_OFF_TIME = 28, P_ON_TIME = 29, P_RESUME_TIME = 30, P_TX_TIMEOUT = 31;
+constexpr int P_TX_INHIBIT = 32, P_SCAN_RESUME = 33, P_GROUP_TONE = 34, P_SCRAMBLER = 35;
+constexpr int P_A_POSITION = 107;
+
+// Battery-save times a radio gets when battery save is switched on.
+constexpr uint8_t DEFAULT_OFF_TIME = 3;    // 200 ms
+constexpr uint8_t DEFAULT_ON_TIME = 16;    // 800 ms
+constexpr uint8_t DEFAULT_RESUME_TIME = 6; // s
+// A 50 ms off time (code 0) is too short for a TX + B delay above 45 ms.
+constexpr uint8_t OFF_TIME_50MS_MAX_DELAY = 9;
+
+constexpr const char* OFF_ON[] = {"OFF", "ON "};
+constexpr const char* BUSY_LED_CHOICES[] = {"CONTINUOUS", "FLASHING  "};
+constexpr const char* BUSY_WARNING_CHOICES[] = {"SINGLE PIP", "ENGAGED   "};
+constexpr const char* DUAL_WATCH_CHOICES[] = {"PRIORITY CH", "BUSY CH    "};
+constexpr const char* SCAN_PAUSE_CHOICES[] = {"LEAD", "BUSY"};
+constexpr const char* A_POSITION_CHOICES[] = {"SCAN INHI", "SCAN     ", "AUX CH   "};
+constexpr const char* SEND_IDENT_CHOICES[] = {"CALL    ", "CALL+PTT"};
+constexpr const char* RX_CALL_ALERT_CHOICES[] = {"PIP ", "RING"};
+constexpr const char* GROUP_TONE_CHOICES[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                              "8", "9", "A", "B", "C", "D"};
+constexpr const char* GROUP_CALL_ALERT_CHOICES[] = {"OFF    ", "LED    ", "PIP    ", "LED+PIP"};
+// Scan speed in units of 10 ms, shown from 0 to 100 ms.
+constexpr const char* SCAN_SPEED_TEXT[] = {"   ", "10 ", "20 ", "30 ", "40 ", "50 ",
+                                           "60 ", "70 ", "80 ", "90 ", "100"};
+constexpr int SCAN_SPEEDS[] = {4, 5, 10};
+
+constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
+constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
+
+bool battery_save_off() { return common_data.battery_save_enable != 1; }
+
+// ---- how values show ----
+
+void show_frequency_range(int v, char* out) {
+    if (v == 0)
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "UHF %3d-%3d", 400, 520);
+    else if (v == 1)
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "VHF %3d-%3d", 135, 250);
+    else
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-3d", v);
+}
+
+// v packs channel_step (high byte) and step_factor (low byte).
+int load_channel_step() { return initial_data.channel_step << 8 | initial_data.step_factor; }
+void show_channel_step(int v, char* out) {
+    double base = (v >> 8) == 0 ? 6.25 : 5.0;
+    std::snprintf(out, VALUE_TEXT_MAX + 1, "%2.2lf", ((v & 0xFF) + 1) * base);
+}
+
+void show_tx_timeout(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", (v + 1) * 15); }
+void show_tx_inhibit(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%3.1f", (v + 1) * 0.5); }
+void show_off_time(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", (v + 1) * 50); }
+void show_on_time(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 50); }
+void show_scan_speed(int v, char* out) {
+    if (v >= 0 && v < static_cast<int>(std::size(SCAN_SPEED_TEXT)))
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%s", SCAN_SPEED_TEXT[v]);
+    else
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-3d", v * 10);
+}
+void show_scrambler(int v, char* out) {
+    if (v == 0xFF)
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
+    else
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", static_cast<int8_t>(v));
+}
+
+// ---- acceptance checks and follow-ups ----
+
+// The scan speed in ms must exceed the TX + B delay (units of 5 ms).
+bool scan_speed_fits_delay(int s) {
+    if (2 * s > initial_data.tx_b_delay) return true;
+    show_message(MSG_GREATER_THAN_TX_B_DELAY);
+    return false;
+}
+
+bool off_time_fits_delay(int code) {
+    if (code != 0 || initial_data.tx_b_delay <= OFF_TIME_50MS_MAX_DELAY) return true;
+    show_message(MSG_GREATER_THAN_TX_B_DELAY_2);
+    return false;
+}
+
+// An RX ID number holding the group tone's digit would be taken as a group call.
+bool clear_rx_ids_with_group_tone(int tone) {
+    if (tone < 0 || tone >= static_cast<int>(std::size(GROUP_TONE_CHOICES))) return true;
+    const char digit = GROUP_TONE_CHOICES[tone][0];
+    bool cleared = false;
+    for (int m = 0; m < selcall_menu_count && m < MAX_SELCALL_MENUS; ++m) {
+        char* id = selcall_menus[m].rx_id_number;
+        size_t len = strnlen(id, sizeof selcall_menus[m].rx_id_number);
+        if (std::memchr(id, digit, len)) {
+            std::memset(id, 0, sizeof selcall_menus[m].rx_id_number);
+            cleared = true;
+        }
+    }
+    if (cleared) show_message(MSG_DELETED_RX_ID_NUMBER);
+    return true;
+}
+
+void battery_save_changed(int before, int after);
+
+// ---- the fields, once; the family tables place them ----
+
+constexpr Field FREQUENCY_RANGE{.label = "FREQUENCY RANGE(MHz) :",
+                                .ref = [] { return &initial_data.frequency_range; },
+                                .format = show_frequency_range,
+                                .edit = edit_read_only};
+constexpr Field CHANNEL_STEP{.label = "CHANNEL STEP(kHz)    :",
+                             .load = load_channel_step,
+                             .store = [](int) {},
+                             .format = show_channel_step,
+                             .edit = edit_read_only};
+constexpr Field BUSY_LED{.label = "BUSY LED             :", .prompt = P_BUSY_LED,
+                         .ref = [] { return &common_data.busy_led; },
+                         .choices = BUSY_LED_CHOICES, .step = TWO_CHOICE};
+constexpr Field BUSY_WARNING_TONE{.label = "BUSY WARNING TONE    :", .prompt = P_BUSY_WARNING,
+                                  .ref = [] { return &common_data.busy_warning_tone; },
+                                  .choices = BUSY_WARNING_CHOICES, .step = TWO_CHOICE};
+constexpr Field PIP_TONE{.label = family::IS_D ? "ROTARY PIP TONE      :" : "KEY PUSH PIP TONE    :",
+                         .prompt = P_PIP_TONE,
+                         .ref = [] { return &common_data.rotary_pip_tone; },
+                         .choices = OFF_ON, .step = TWO_CHOICE};
+constexpr Field MUTE_OVERRIDE{.label = "MUTE OVERRIDE ENABLE :", .prompt = P_MUTE_OVERRIDE,
+                              .ref = [] { return &common_data.mute_override_enable; },
+                              .choices = OFF_ON, .step = TWO_CHOICE};
+constexpr Field TX_TIMEOUT{.label = "TX TIMEOUT TIME(sec) :", .prompt = P_TX_TIMEOUT,
+                           .ref = [] { return &common_data.tx_timeout_time; },
+                           .format = show_tx_timeout, .blank = 3, .step = range(0, 16)};
+constexpr Field TX_INHIBIT{.label = "TX INHIBIT TIME(sec) :", .prompt = P_TX_INHIBIT,
+                           .ref = [] { return &common_data.tx_inhibit_time; },
+                           .format = show_tx_inhibit, .blank = 5, .step = range(0, 253)};
+constexpr Field BATTERY_SAVE{.label = "BATTERY SAVE ENABLE  :", .prompt = P_BATTERY_SAVE,
+                             .ref = [] { return &common_data.battery_save_enable; },
+                             .choices = OFF_ON, .step = TWO_CHOICE,
+                             .follow_up = battery_save_changed};
+constexpr Field OFF_TIME{.label = "OFF TIME(msec)       :", .prompt = P_OFF_TIME,
+                         .ref = [] { return &common_data.battery_save_off_time; },
+                         .format = show_off_time, .blank = 4, .step = range(1, 29),
+                         .accept = off_time_fits_delay, .hidden = battery_save_off};
+constexpr Field ON_TIME{.label = "ON TIME(msec)        :", .prompt = P_ON_TIME,
+                        .ref = [] { return &common_data.battery_save_on_time; },
+                        .format = show_on_time, .blank = 4, .step = range(0, 30),
+                        .hidden = battery_save_off};
+constexpr Field RESUME_TIME{.label = "RESUME TIME(sec)     :", .prompt = P_RESUME_TIME,
+                            .ref = [] { return &common_data.battery_save_resume_time; },
+                            .blank = 3, .step = range(0, 255), .hidden = battery_save_off};
+constexpr Field SCAN_SPEED{.label = "SCAN SPEED(msec)     :", .prompt = P_SCAN_SPEED,
+                           .ref = [] { return &common_data.scan_speed; },
+                           .format = show_scan_speed, .blank = 4,
+                           .step = {.kind = Step::cycle_by_one, .list = SCAN_SPEEDS},
+                           .accept = scan_speed_fits_delay};
+constexpr Field SCAN_RESUME{.label = "SCAN RESUME TIME(sec):", .prompt = P_SCAN_RESUME,
+                            .ref = [] { return &common_data.scan_resume_time; },
+                            .blank = 3, .step = range(0, 255)};
+constexpr Field PTT_SCAN_CLEAR{.label = "PTT SCAN CLEAR       :", .prompt = P_PTT_SCAN_CLEAR,
+                               .ref = [] { return &common_data.ptt_scan_clear; },
+                               .choices = OFF_ON, .step = TWO_CHOICE};
+constexpr Field DUAL_WATCH{.label = "DUAL WATCH PAUSE     :", .prompt = P_DUAL_WATCH,
+                           .ref = [] { return &common_data.dual_watch_pause; },
+                           .choices = DUAL_WATCH_CHOICES, .step = TWO_CHOICE};
+constexpr Field PRIORITY_DELAY{.label = "PRIORITY DELAY TIME  :", .prompt = P_PRIORITY_DELAY,
+                               .ref = [] { return &common_data.priority_delay_time; },
+                               .blank = 2, .step = range(0, 15)};
+constexpr Field SELCALL_SCAN_PAUSE{.label = "SELCALL SCAN PAUSE   :", .prompt = P_SELCALL_SCAN_PAUSE,
+                                   .ref = [] { return &common_data.selcall_scan_pause; },
+                                   .choices = SCAN_PAUSE_CHOICES, .step = TWO_CHOICE};
+constexpr Field A_POSITION{.label = "'A'POSITION          :", .prompt = P_A_POSITION,
+                           .ref = [] { return &common_data.a_position; },
+                           .choices = A_POSITION_CHOICES, .step = range(0, 2)};
+constexpr Field SEND_IDENT{.label = "SEND IDENT SWITCH    :", .prompt = P_SEND_IDENT,
+                           .ref = [] { return &common_data.send_ident_switch; },
+                           .choices = SEND_IDENT_CHOICES, .step = TWO_CHOICE};
+constexpr Field RX_CALL_ALERT{.label = "RX CALL ALERT TONE   :", .prompt = P_RX_CALL_ALERT,
+                              .ref = [] { return &common_data.rx_call_alert_tone; },
+                              .choices = RX_CALL_ALERT_CHOICES, .step = TWO_CHOICE};
+constexpr Field CALL_LED{.label = "CALL LED TIMEOUT     :", .prompt = P_CALL_LED,
+                         .ref = [] { return &common_data.call_led_timeout; },
+                         .choices = OFF_ON, .step = TWO_CHOICE};
+constexpr Field GROUP_TONE{.label = "GROUP TONE           :", .prompt = P_GROUP_TONE,
+                           .ref = [] { return &common_data.group_tone; },
+                           .choices = GROUP_TONE_CHOICES, .step = range(0, 13),
+                           .accept = clear_rx_ids_with_group_tone};
+constexpr Field GROUP_CALL_ALERT{.label = "GROUP CALL ALERT     :", .prompt = P_GROUP_CALL_ALERT,
+                                 .ref = [] { return &common_data.group_call_alert; },
+                                 .choices = GROUP_CALL_ALERT_CHOICES, .step = range(0, 3)};
+constexpr Field SIDE_TONES{.label = "SIDE TONES           :", .prompt = P_SIDE_TONE,
+                           .ref = [] { return &common_data.side_tone; },
+                           .choices = OFF_ON, .step = TWO_CHOICE};
+constexpr Field SCRAMBLER{.label = "VOICE SCRAMBLER CODE :", .prompt = P_SCRAMBLER,
+                          .ref = [] { return &common_data.voice_scrambler_code; },
+                          .format = show_scrambler, .blank = 3,
+                          .step = {.kind = Step::range_or_off, .lo = 0, .hi = 127, .off = 0xFF}};
+
+constexpr Field left_at(Field f, int row, int right) {
+    f.label_col = LEFT_LABEL;
+    f.value_col = LEFT_VALUE;
+    f.row = row;
+    f.right = right;
+    return f;
+}
+constexpr Field right_at(Field f, int row, int left) {
+    f.label_col = RIGHT_LABEL;
+    f.value_col = RIGHT_VALUE;
+    f.row = row;
+    f.left = left;
+    return f;
+}
+
+// The left column, the same in both families; cursor order is array order.
+enum Left : int {
+    L_FREQUENCY_RANGE, L_CHANNEL_STEP, L_BUSY_LED, L_BUSY_WARNING, L_PIP_TONE, L_MUTE_OVERRIDE,
+    L_TX_TIMEOUT, L_TX_INHIBIT, L_BATTERY_SAVE, L_OFF_TIME, L_ON_TIME, L_RESUME_TIME
+};
+
+namespace d {
+enum : int {
+    SCAN_SPEED = L_RESUME_TIME + 1, SCAN_RESUME, DUAL_WATCH, SELCALL_PAUSE, A_POSITION,
+    SEND_IDENT, RX_CALL_ALERT, CALL_LED, GROUP_TONE, GROUP_CALL_ALERT, SIDE_TONES, SCRAMBLER
+};
+constexpr Field FIELDS[] = {
+    left_at(FREQUENCY_RANGE, 5, SCAN_SPEED),
+    left_at(CHANNEL_STEP, 6, SCAN_RESUME),
+    left_at(BUSY_LED, 7, DUAL_WATCH),
+    left_at(BUSY_WARNING_TONE, 8, SELCALL_PAUSE),
+    left_at(PIP_TONE, 9, A_POSITION),
+    left_at(MUTE_OVERRIDE, 10, A_POSITION),
+    left_at(TX_TIMEOUT, 14, CALL_LED),
+    left_at(TX_INHIBIT, 15, GROUP_TONE),
+    left_at(BATTERY_SAVE, 17, SIDE_TONES),
+    left_at(OFF_TIME, 18, SIDE_TONES),
+    left_at(ON_TIME, 19, SCRAMBLER),
+    left_at(RESUME_TIME, 20, SCRAMBLER),
+    right_at(::SCAN_SPEED, 5, L_FREQUENCY_RANGE),
+    right_at(::SCAN_RESUME, 6, L_CHANNEL_STEP),
+    right_at(::DUAL_WATCH, 7, L_BUSY_LED),
+    right_at(::SELCALL_SCAN_PAUSE, 8, L_BUSY_WARNING),
+    right_at(::A_POSITION, 9, L_PIP_TONE),
+    right_at(::SEND_IDENT, 12, L_MUTE_OVERRIDE),
+    right_at(::RX_CALL_ALERT, 13, L_TX_TIMEOUT),
+    right_at(::CALL_LED, 14, L_TX_TIMEOUT),
+    right_at(::GROUP_TONE, 15, L_TX_INHIBIT),
+    right_at(::GROUP_CALL_ALERT, 16, L_BATTERY_SAVE),
+    right_at(::SIDE_TONES, 17, L_BATTERY_SAVE),
+    right_at(::SCRAMBLER, 20, L_RESUME_TIME),
+};
+static_assert(std::size(FIELDS) == SCRAMBLER + 1);
+}  // namespace d
+
+namespace a {
+enum : int {
+    SCAN_SPEED = L_RESUME_TIME + 1, SCAN_RESUME, PTT_SCAN_CLEAR, DUAL_WATCH, PRIORITY_DELAY,
+    SELCALL_PAUSE, SEND_IDENT, RX_CALL_ALERT, CALL_LED, GROUP_TONE, GROUP_CALL_ALERT,
+    SIDE_TONES, SCRAMBLER
+};
+constexpr Field FIELDS[] = {
+    left_at(FREQUENCY_RANGE, 5, SCAN_SPEED),
+    left_at(CHANNEL_STEP, 6, SCAN_RESUME),
+    left_at(BUSY_LED, 7, PTT_SCAN_CLEAR),
+    left_at(BUSY_WARNING_TONE, 8, DUAL_WATCH),
+    left_at(PIP_TONE, 9, PRIORITY_DELAY),
+    left_at(MUTE_OVERRIDE, 10, SELCALL_PAUSE),
+    left_at(TX_TIMEOUT, 14, CALL_LED),
+    left_at(TX_INHIBIT, 15, GROUP_TONE),
+    left_at(BATTERY_SAVE, 17, SIDE_TONES),
+    left_at(OFF_TIME, 18, SCRAMBLER),
+    left_at(ON_TIME, 19, SCRAMBLER),
+    left_at(RESUME_TIME, 20, SCRAMBLER),
+    right_at(::SCAN_SPEED, 5, L_FREQUENCY_RANGE),
+    right_at(::SCAN_RESUME, 6, L_CHANNEL_STEP),
+    right_at(::PTT_SCAN_CLEAR, 7, L_BUSY_LED),
+    right_at(::DUAL_WATCH, 8, L_BUSY_WARNING),
+    right_at(::PRIORITY_DELAY, 9, L_PIP_TONE),
+    right_at(::SELCALL_SCAN_PAUSE, 10, L_MUTE_OVERRIDE),
+    right_at(::SEND_IDENT, 12, L_TX_TIMEOUT),
+    right_at(::RX_CALL_ALERT, 13, L_TX_TIMEOUT),
+    right_at(::CALL_LED, 14, L_TX_TIMEOUT),
+    right_at(::GROUP_TONE, 15, L_TX_INHIBIT),
+    right_at(::GROUP_CALL_ALERT, 16, L_BATTERY_SAVE),
+    right_at(::SIDE_TONES, 17, L_BATTERY_SAVE),
+    right_at(::SCRAMBLER, 20, L_RESUME_TIME),
+};
+static_assert(std::size(FIELDS) == SCRAMBLER + 1);
+}  // namespace a
+
+constexpr std::span<const Field> FIELDS = family::IS_D ? std::span<const Field>(d::FIELDS)
+                                                       : std::span<const Field>(a::FIELDS);
+
+void show_battery_time_values() {
+    for (int i = L_OFF_TIME; i <= L_RESUME_TIME; ++i) show_field_value(FIELDS[i]);
+}
+
+// Switching battery save on shows its three times, with the radio's defaults
+// when it was off before; switching it off hides them and keeps them stored.
+void battery_save_changed(int before, int after) {
+    if (after == 1) {
+        if (before != 1) {
+            common_data.battery_save_off_time = DEFAULT_OFF_TIME;
+            common_data.battery_save_on_time = DEFAULT_ON_TIME;
+            common_data.battery_save_resume_time = DEFAULT_RESUME_TIME;
+        }
+        for (int i = L_OFF_TIME; i <= L_RESUME_TIME; ++i) draw_label(FIELDS[i], attr_normal);
+        show_battery_time_values();
+    } else {
+        select_attr(attr_normal);
+        for (int row : BATTERY_TIME_ROWS) print_at(LEFT_LABEL, row, "                                    ");
+    }
+}
+
+void draw_headings() {
+    select_attr(ATTR_HEADING);
+    print_at(1, 4, "< COMMON DATA >");
+    print_at(1, 13, "( TX TIME )");
+    print_at(1, 16, "( BATTERY SAVE TIME )");
+    print_at(44, 4, "( SCAN )");
+    print_at(44, 11, "( SELCALL )");
+    print_at(44, 19, "( OPTION )");
+}
+
+void draw_page1() {
+    select_attr(attr_normal);
+    clear_screen();
+    draw_title_line("EDIT PROGRAM");
+    draw_page_number(1);
+    draw_memory_line();
+    draw_headings();
+    draw_labels(FIELDS);
+    select_attr(attr_normal);
+    if constexpr (family::IS_A) print_at(LEFT_LABEL, 11, "                      ");
+    print_at(LEFT_LABEL, 12, "                      ");
+    draw_key_help("Esc = Back To Main Menu  , Page Down = Next Page");
+    show_memory_left(0);
+    draw_values(FIELDS);
+    if (battery_save_off()) {
+        select_attr(attr_normal);
+        for (int row : BATTERY_TIME_ROWS) print_at(LEFT_VALUE, row, "         ");
+    }
+}
+
+}  // namespace
+
+std::span<const Field> page1_fields() { return FIELDS; }
+
+int edit_page_1() {
+    Page page{.fields = FIELDS, .draw = draw_page1, .first = L_FREQUENCY_RANGE,
+              .next_page = edit_page_2, .pgup_returns = false};
+    return run_page(page);
+}

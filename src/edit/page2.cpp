@@ -1,0 +1,276 @@
+// EDIT PROGRAM page 2: DTMF timing, and by family the TX tone and emergency
+// settings (D) or the end-of-TX tones per group and the ten ID memories (A).
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "edit/page_tables.hpp"
+#include "edit/pages.hpp"
+#include "family/family.hpp"
+#include "frame/catalogue.hpp"
+#include "frame/toolkit.hpp"
+#include "image/model.hpp"
+
+using namespace page_fields;
+
+namespace {
+
+constexpr int P_DTMF_SPEED = 36, P_FIRST_TONE_DELAY = 37, P_END_OF_TX_TONE = 39;
+constexpr int P_ID_FORMAT = 40, P_SELCALL_ID_CODE = 41, P_DTMF_ID_CODE = 100;
+constexpr int P_EMERGENCY_BEEP = 108, P_EMERGENCY_TIMER = 109;
+
+constexpr int LEFT_LABEL = 3, LEFT_VALUE = 25;
+constexpr int HOLD_ROW = 7;
+constexpr int MEMORY_LABEL = 39, MEMORY_FORMAT_COL = 61, MEMORY_CODE_COL = 64, MEMORY_FIRST_ROW = 5;
+constexpr int EMERGENCY_LABEL = 40, EMERGENCY_VALUE = 71;
+// The largest hold value the radio takes, whatever the speed.
+constexpr int HOLD_MAX = 51;
+
+constexpr int SELCALL_CODE_LEN = 8;
+constexpr int DTMF_CODE_LEN = sizeof(IdMemory::code);
+constexpr uint8_t FORMAT_SELCALL = 0;
+
+constexpr const char* OFF_ON[] = {"OFF", "ON "};
+constexpr const char* FORMAT_CHOICES[] = {"S", "D"};
+constexpr int EMERGENCY_TIMER_STEPS[] = {0, 50, 100, 150, 200, 250};
+
+constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
+
+// The hold-time minimum of the stored speed; a speed beyond the table (only
+// from an image written elsewhere) takes the largest minimum.
+int min_hold() {
+    unsigned speed = dtmf_data.dtmf_speed;
+    return DTMF_MIN_HOLD[speed < DTMF_SPEED_COUNT ? speed : DTMF_SPEED_COUNT - 1];
+}
+
+void show_dtmf_speed(int v, char* out) {
+    if (v >= 0 && v < DTMF_SPEED_COUNT)
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%s", DTMF_SPEED_TEXT[v]);
+    else
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-7d", v);
+}
+void show_times_50(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 50); }
+void show_emergency_timer(int v, char* out) {
+    if (v == 0)
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
+    else
+        std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 20 / 1000);
+}
+
+// The hold time is edited as the part above the speed's minimum.
+int load_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
+void store_hold(int w) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + w); }
+
+int edit_hold_time(const Field& f);
+void dtmf_speed_changed(int before, int after);
+
+constexpr Field DTMF_SPEED{.label = "DTMF SPEED(msec)   :", .label_col = LEFT_LABEL, .row = 5,
+                           .value_col = LEFT_VALUE, .prompt = P_DTMF_SPEED,
+                           .ref = [] { return &dtmf_data.dtmf_speed; },
+                           .format = show_dtmf_speed,
+                           .step = {.kind = Step::range, .lo = 0, .hi = DTMF_SPEED_COUNT - 1},
+                           .follow_up = dtmf_speed_changed};
+constexpr Field FIRST_TONE_DELAY{.label = "DTMF 1st TONE DELAY:", .label_col = LEFT_LABEL, .row = 6,
+                                 .value_col = LEFT_VALUE, .prompt = P_FIRST_TONE_DELAY,
+                                 .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
+                                 .format = show_times_50, .blank = 4,
+                                 .step = {.kind = Step::range, .lo = 0, .hi = 50}};
+constexpr Field HOLD_TIME{.label = "DTMF HOLD TIME     :", .label_col = LEFT_LABEL, .row = HOLD_ROW,
+                          .value_col = LEFT_VALUE, .load = load_hold, .store = store_hold,
+                          .format = show_times_50, .blank = 4, .edit = edit_hold_time};
+
+// After a new speed (or the same one again) the hold time starts from the
+// radio's usual value for it: 2000 ms, or 1500 ms at the two slowest speeds.
+void dtmf_speed_changed(int, int speed) {
+    dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + (speed >= 7 ? 30 : 40));
+    if constexpr (family::IS_A) show_field_value(HOLD_TIME);
+}
+
+int edit_hold_time(const Field& f) {
+    const int minimum = min_hold();
+    if (dtmf_data.dtmf_hold_time < minimum) {
+        dtmf_data.dtmf_hold_time = static_cast<uint8_t>(minimum);
+        show_field_value(f);
+    }
+    select_attr(attr_normal);
+    print_at(2, 23, "Input DTMF Hold Time");
+    print_atf(22, 23, "(0-%d)msec", (HOLD_MAX - minimum) * 50);
+    return edit_value(f, {.kind = Step::range, .lo = 0, .hi = HOLD_MAX - minimum}, true);
+}
+
+// ---- family D ----
+
+namespace d {
+enum : int { SPEED, DELAY, TX_TONE, BEEP, TIMER };
+constexpr Field with_right(Field f, int right) { f.right = right; return f; }
+constexpr Field FIELDS[] = {
+    with_right(DTMF_SPEED, BEEP),
+    with_right(FIRST_TONE_DELAY, TIMER),
+    {.label = "TX TONE ENABLE     :", .label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
+     .prompt = P_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; },
+     .choices = OFF_ON, .step = TWO_CHOICE, .right = TIMER},
+    {.label = "EMERGENCY BEEP            :", .label_col = EMERGENCY_LABEL, .row = 5,
+     .value_col = EMERGENCY_VALUE, .prompt = P_EMERGENCY_BEEP,
+     .ref = [] { return &common_data.emergency_beep; },
+     .choices = OFF_ON, .step = TWO_CHOICE, .left = SPEED},
+    {.label = "EMERGENCY SW TIMER(sec)   :", .label_col = EMERGENCY_LABEL, .row = 6,
+     .value_col = EMERGENCY_VALUE, .prompt = P_EMERGENCY_TIMER,
+     .ref = [] { return &common_data.emergency_switch_timer; },
+     .format = show_emergency_timer, .blank = 4,
+     .step = {.kind = Step::cycle, .list = EMERGENCY_TIMER_STEPS}, .left = DELAY},
+};
+static_assert(std::size(FIELDS) == TIMER + 1);
+}  // namespace d
+
+// ---- family A ----
+
+namespace a {
+
+enum : int { SPEED, DELAY, HOLD, GROUP_1, MEMORY_1 = GROUP_1 + 8, MEMORY_0 = MEMORY_1 + 9 };
+
+// MEMORY 1 to 9 are entries 1 to 9, shown first; MEMORY 0 (entry 0) is last.
+constexpr int memory_entry(int position) { return (position + 1) % ID_MEMORY_COUNT; }
+constexpr int memory_row(int entry) { return MEMORY_FIRST_ROW + (entry + ID_MEMORY_COUNT - 1) % ID_MEMORY_COUNT; }
+
+void show_code(int entry) {
+    char text[DTMF_CODE_LEN + 1] = {};
+    std::memcpy(text, dtmf_data.id_memory[entry].code, DTMF_CODE_LEN);
+    select_attr(attr_normal);
+    print_at(MEMORY_CODE_COL, memory_row(entry), "                ");
+    print_at(MEMORY_CODE_COL, memory_row(entry), text);
+}
+
+bool allowed_in_code(char c, bool selcall) {
+    if (c >= '0' && c <= '9') return true;
+    if (selcall) return (c >= 'A' && c <= 'D') || c == 'F' || c == 'G';
+    return c == 'A' || c == 'E' || c == 'F';
+}
+
+// Length of the code in the entered text: a blank (or the end of the old text)
+// ends it; -1 when the text holds a character the format does not have.
+int code_length(const char* text, int len, bool selcall) {
+    int n = 0;
+    while (n < len && text[n] != ' ' && text[n] != '\0') {
+        if (!allowed_in_code(text[n], selcall)) return -1;
+        ++n;
+    }
+    if (selcall && n == 1) return -1;  // one selcall tone is not a code
+    return n;
+}
+
+void enter_code(int entry) {
+    IdMemory& memory = dtmf_data.id_memory[entry];
+    const bool selcall = memory.code_format == FORMAT_SELCALL;
+    const int len = selcall ? SELCALL_CODE_LEN : DTMF_CODE_LEN;
+    const char no_tone = selcall ? 'F' : 'A';
+    char text[DTMF_CODE_LEN + 1] = {};
+    std::memcpy(text, memory.code, len);
+    show_prompt(selcall ? P_SELCALL_ID_CODE : P_DTMF_ID_CODE);
+    for (;;) {
+        select_attr(attr_select);
+        int rc = edit_text_field(0, ENTRY_ROW, ENTRY_COL, len, 1, text);
+        if (rc == EDIT_CANCELLED) break;
+        if (rc != EDIT_ACCEPTED || text[0] == no_tone) continue;
+        int n = code_length(text, len, selcall);
+        if (n < 0) {
+            show_message(MSG_INPUT_ERROR);
+            continue;
+        }
+        std::memset(memory.code, 0, sizeof memory.code);
+        std::memcpy(memory.code, text, n);
+        show_code(entry);
+        break;
+    }
+    show_prompt(PROMPT_CLEAR);
+}
+
+template <int Entry>
+uint8_t* memory_format() { return &dtmf_data.id_memory[Entry].code_format; }
+
+// The format first, then the code for that format.
+template <int Entry>
+int edit_memory(const Field& f) {
+    if (edit_value(f) != FIELD_STORED) return FIELD_CANCELLED;
+    enter_code(Entry);
+    return FIELD_STORED;
+}
+
+template <int G>
+uint8_t* end_of_tx_tone() { return &common_data.end_of_tx_tone[G]; }
+
+constexpr const char* GROUP_LABELS[] = {
+    "GROUP 1            :", "GROUP 2            :", "GROUP 3            :", "GROUP 4            :",
+    "GROUP 5            :", "GROUP 6            :", "GROUP 7            :", "GROUP 8            :"};
+constexpr const char* MEMORY_LABELS[] = {
+    "MEMORY 0            :", "MEMORY 1            :", "MEMORY 2            :", "MEMORY 3            :",
+    "MEMORY 4            :", "MEMORY 5            :", "MEMORY 6            :", "MEMORY 7            :",
+    "MEMORY 8            :", "MEMORY 9            :"};
+
+// GROUP 1 to 5 jump to MEMORY 6, 7, 8, 9, 0; GROUP 6 to 8 to MEMORY 0.
+constexpr int group_right(int g) { return g < 5 ? MEMORY_1 + 5 + g : MEMORY_0; }
+// MEMORY 1 to 3 jump to the DTMF rows, 4 to the hold time, 5 and 6 to GROUP 1, then on.
+constexpr int memory_left(int position) {
+    if (position < 3) return SPEED + position;
+    if (position == 3) return HOLD;
+    return GROUP_1 + (position < 5 ? 0 : position - 5);
+}
+
+template <int G>
+constexpr Field group_field() {
+    return {.label = GROUP_LABELS[G], .label_col = LEFT_LABEL, .row = 10 + G, .value_col = LEFT_VALUE,
+            .prompt = P_END_OF_TX_TONE, .ref = end_of_tx_tone<G>, .choices = OFF_ON,
+            .step = TWO_CHOICE, .right = group_right(G)};
+}
+
+template <int Position>
+constexpr Field memory_field() {
+    constexpr int entry = memory_entry(Position);
+    return {.label = MEMORY_LABELS[entry], .label_col = MEMORY_LABEL, .row = memory_row(entry),
+            .value_col = MEMORY_FORMAT_COL, .prompt = P_ID_FORMAT, .ref = memory_format<entry>,
+            .choices = FORMAT_CHOICES, .step = TWO_CHOICE, .edit = edit_memory<entry>,
+            .left = memory_left(Position)};
+}
+
+constexpr Field with_right(Field f, int right) { f.right = right; return f; }
+
+template <size_t... G, size_t... M>
+constexpr auto make_fields(std::index_sequence<G...>, std::index_sequence<M...>) {
+    return std::array<Field, 3 + sizeof...(G) + sizeof...(M)>{
+        with_right(DTMF_SPEED, MEMORY_1), with_right(FIRST_TONE_DELAY, MEMORY_1 + 1),
+        with_right(HOLD_TIME, MEMORY_1 + 2), group_field<G>()..., memory_field<M>()...};
+}
+constexpr auto FIELDS = make_fields(std::make_index_sequence<8>{}, std::make_index_sequence<ID_MEMORY_COUNT>{});
+static_assert(FIELDS.size() == MEMORY_0 + 1);
+
+}  // namespace a
+
+constexpr std::span<const Field> FIELDS = family::IS_D ? std::span<const Field>(d::FIELDS)
+                                                       : std::span<const Field>(a::FIELDS);
+
+void draw_page2() {
+    select_attr(attr_normal);
+    clear_screen();
+    draw_title_line("EDIT PROGRAM");
+    draw_page_number(2);
+    draw_memory_line();
+    select_attr(ATTR_HEADING);
+    print_at(1, 4, "< DTMF DATA >");
+    print_at(1, 9, "< END OF TX TONE >");
+    print_at(37, 4, family::IS_D ? "< EMERGENCY >" : "< ID MEMORY >");
+    draw_labels(FIELDS);
+    draw_key_help("Esc = Back To Main Menu  , Page Down = Next Page  ,  Page Up = Previous Page");
+    show_memory_left(0);
+    draw_values(FIELDS);
+    if constexpr (family::IS_A)
+        for (int entry = 0; entry < ID_MEMORY_COUNT; ++entry) a::show_code(entry);
+}
+
+}  // namespace
+
+std::span<const Field> page2_fields() { return FIELDS; }
+
+int edit_page_2() {
+    Page page{.fields = FIELDS, .draw = draw_page2, .next_page = edit_page_3};
+    return run_page(page);
+}

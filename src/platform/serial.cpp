@@ -1,0 +1,269 @@
+#include "platform/serial.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// How long a write may wait for the driver to take a frame before the device
+// counts as gone. A frame is at most a few dozen bytes; a working line takes
+// it at once.
+constexpr int WRITE_STALL_MS = 2000;
+
+uint64_t monotonic_ms() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The group that may use the device, for the hint after "Permission denied".
+std::string device_group(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    struct group grp {};
+    struct group* found = nullptr;
+    char buf[4096];
+    if (getgrgid_r(st.st_gid, &grp, buf, sizeof buf, &found) != 0 || !found) return {};
+    return found->gr_name;
+}
+
+void set_raw_9600_8n2(struct termios& t) {
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                   IXANY | INPCK | IUCLC | IMAXBEL);
+    t.c_oflag &= ~(OPOST | ONLCR | OCRNL | ONOCR | ONLRET);
+    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CRTSCTS);
+    t.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, B9600);
+    cfsetospeed(&t, B9600);
+}
+
+// The settings the line depends on, as read back from the driver.
+bool is_raw_9600_8n2(const struct termios& t) {
+    return cfgetispeed(&t) == B9600 && cfgetospeed(&t) == B9600 && (t.c_cflag & CSIZE) == CS8 &&
+           (t.c_cflag & (PARENB | CRTSCTS)) == 0 && (t.c_cflag & CSTOPB) != 0 &&
+           (t.c_cflag & (CLOCAL | CREAD)) == (CLOCAL | CREAD) &&
+           (t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) == 0 && (t.c_oflag & OPOST) == 0 &&
+           (t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR | ISTRIP)) == 0 &&
+           t.c_cc[VMIN] == 0 && t.c_cc[VTIME] == 0;
+}
+
+}  // namespace
+
+std::string serial_device_path(int port) {
+    const char* var = port == 1 ? "QD6_COM2" : "QD6_COM1";
+    const char* value = std::getenv(var);
+    if (value && *value) return value;
+    return port == 1 ? "/dev/ttyS1" : "/dev/ttyS0";
+}
+
+std::string serial_open_error(const std::string& path, int err) {
+    std::string text = path + ": ";
+    if (err == EBUSY || err == EWOULDBLOCK) return text + "Device or resource busy (in use by another program)";
+    text += std::strerror(err);
+    if (err == EACCES || err == EPERM) {
+        std::string group = device_group(path);
+        if (!group.empty() && group != "root") text += " (join group " + group + ")";
+    }
+    return text;
+}
+
+SerialPort::~SerialPort() { close(); }
+
+bool SerialPort::fail(const std::string& text) {
+    error_ = text;
+    close();
+    return false;
+}
+
+bool SerialPort::open(const std::string& path) {
+    close();
+    error_.clear();
+    gone_ = false;
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = serial_open_error(path, errno);
+        return false;
+    }
+    if (!isatty(fd_)) return fail(path + ": not a serial port");
+    // Two programmers on one line would interleave their frames: take it alone.
+    // The lock holds for root too, who is not stopped by TIOCEXCL.
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(serial_open_error(path, errno));
+    ioctl(fd_, TIOCEXCL);
+    if (tcgetattr(fd_, &saved_) != 0) return fail(path + ": " + std::strerror(errno));
+    have_saved_ = true;
+    if (!configure()) return false;
+
+    // Cables that take their power from the modem lines need DTR and RTS up;
+    // a pseudo-terminal has no modem lines, which is fine.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ioctl(fd_, TIOCMBIS, &lines);
+    // Answers are short and awaited one by one: ask the driver not to hold
+    // received bytes back. Drivers that do not know the flag refuse; so be it.
+    struct serial_struct ss {};
+    if (ioctl(fd_, TIOCGSERIAL, &ss) == 0) {
+        ss.flags |= ASYNC_LOW_LATENCY;
+        ioctl(fd_, TIOCSSERIAL, &ss);
+    }
+
+    const char* trace_file = std::getenv("QD6_TRACE");
+    if (trace_file && *trace_file)
+        trace_fd_ = ::open(trace_file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    trace("open", nullptr, 0);
+    drain();
+    return true;
+}
+
+bool SerialPort::configure() {
+    if (fd_ < 0) return false;
+    struct termios t {};
+    if (tcgetattr(fd_, &t) != 0) return fail(path_ + ": " + std::strerror(errno));
+    set_raw_9600_8n2(t);
+    if (tcsetattr(fd_, TCSANOW, &t) != 0) return fail(path_ + ": " + std::strerror(errno));
+    struct termios back {};
+    if (tcgetattr(fd_, &back) != 0 || !is_raw_9600_8n2(back))
+        return fail(path_ + ": the port does not take 9600 baud, 8 data bits, 2 stop bits");
+    return true;
+}
+
+void SerialPort::close() {
+    if (fd_ < 0) return;
+    trace("close", nullptr, 0);
+    if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &saved_);
+    have_saved_ = false;
+    ::close(fd_);  // releases the lock
+    fd_ = -1;
+    if (trace_fd_ >= 0) ::close(trace_fd_);
+    trace_fd_ = -1;
+    said_readable_ = false;
+}
+
+void SerialPort::mark_gone(const char* what, int err) {
+    gone_ = true;
+    error_ = path_ + ": device disconnected";
+    if (trace_fd_ >= 0) {
+        std::string note = std::string(what) + (err ? std::string(": ") + std::strerror(err) : "");
+        trace("gone", reinterpret_cast<const uint8_t*>(note.data()), 0);
+    }
+}
+
+void SerialPort::drain() {
+    if (fd_ < 0 || gone_) return;
+    tcflush(fd_, TCIFLUSH);
+    uint8_t buf[256];
+    while (::read(fd_, buf, sizeof buf) > 0) {
+    }
+    said_readable_ = false;
+}
+
+bool SerialPort::write_all(const uint8_t* data, size_t n) {
+    if (fd_ < 0 || gone_) return false;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(fd_, data + done, n - done);
+        if (w > 0) {
+            trace("TX", data + done, static_cast<size_t>(w));
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN) {
+            mark_gone("write", errno);
+            return false;
+        }
+        // The driver's buffer is full: wait for room.
+        struct pollfd p {fd_, POLLOUT, 0};
+        int r = poll(&p, 1, WRITE_STALL_MS);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            mark_gone("write stalled", r < 0 ? errno : 0);
+            return false;
+        }
+    }
+    return true;
+}
+
+long SerialPort::read_some(uint8_t* buf, size_t n) {
+    if (fd_ < 0 || gone_) return -1;
+    for (;;) {
+        ssize_t r = ::read(fd_, buf, n);
+        if (r > 0) {
+            said_readable_ = false;
+            trace("RX", buf, static_cast<size_t>(r));
+            return r;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EAGAIN) return 0;
+        // Nothing to read right after poll() said there was: the device hung up.
+        if (r == 0 && !said_readable_) return 0;
+        mark_gone("read", r < 0 ? errno : 0);
+        return -1;
+    }
+}
+
+SerialWait SerialPort::wait_readable(uint32_t timeout_ms) {
+    if (fd_ < 0 || gone_) return SerialWait::gone;
+    const uint64_t deadline = monotonic_ms() + timeout_ms;
+    for (;;) {
+        uint64_t now = monotonic_ms();
+        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        struct pollfd p {fd_, POLLIN, 0};
+        int r = poll(&p, 1, left);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            mark_gone("poll", errno);
+            return SerialWait::gone;
+        }
+        if (r == 0) return SerialWait::timed_out;
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            mark_gone("hang-up", 0);
+            return SerialWait::gone;
+        }
+        said_readable_ = true;
+        return SerialWait::readable;
+    }
+}
+
+void SerialPort::trace(const char* dir, const uint8_t* data, size_t n) {
+    if (trace_fd_ < 0) return;
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    struct tm local {};
+    localtime_r(&ts.tv_sec, &local);
+    std::string line(32, '\0');
+    int len = std::snprintf(line.data(), line.size(), "%02d:%02d:%02d.%03ld %-5s", local.tm_hour,
+                            local.tm_min, local.tm_sec, ts.tv_nsec / 1000000, dir);
+    line.resize(len > 0 ? static_cast<size_t>(len) : 0);
+    if (n == 0 && data) {
+        line += ' ';
+        line += reinterpret_cast<const char*>(data);  // a NUL-terminated note
+    }
+    if (std::strcmp(dir, "open") == 0) line += ' ' + path_;
+    for (size_t i = 0; i < n; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", data[i]);
+        line += hex;
+    }
+    line += '\n';
+    ssize_t ignored = ::write(trace_fd_, line.data(), line.size());
+    (void)ignored;
+}
+
+}  // namespace platform

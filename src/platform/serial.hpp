@@ -1,0 +1,84 @@
+// The serial port to the radio: a Linux tty (or the pseudo-terminal of the
+// simulated radio) held raw at 9600 baud, 8 data bits, no parity, 2 stop bits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <termios.h>
+
+namespace platform {
+
+// The device of COM1 (port 0) or COM2 (port 1): /dev/ttyS0 or /dev/ttyS1,
+// unless QD6_COM1 / QD6_COM2 name another one.
+std::string serial_device_path(int port);
+
+// The text shown when `path` cannot be opened for the reason `err` (an errno
+// value), e.g. "/dev/ttyUSB0: Permission denied (join group dialout)".
+std::string serial_open_error(const std::string& path, int err);
+
+// What a wait for input ended with.
+enum class SerialWait { readable, timed_out, gone };
+
+// What the radio link needs of a line: the serial port below, or a stand-in
+// in tests and fuzzing.
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    // Sends the bytes in one write() (continuing only after a partial write);
+    // false when they cannot be sent.
+    virtual bool write_all(const uint8_t* data, size_t n) = 0;
+    // Reads what has arrived, without waiting: the count (0 for nothing), or -1
+    // when the device has gone.
+    virtual long read_some(uint8_t* buf, size_t n) = 0;
+    // Blocks until input is waiting, `timeout_ms` has passed or the device has
+    // gone; never returns early for a signal.
+    virtual SerialWait wait_readable(uint32_t timeout_ms) = 0;
+    // Discards everything received and not yet read.
+    virtual void drain() = 0;
+};
+
+// Owns one open port. Opening takes the port for this program alone (a second
+// programmer on the same device is refused) and sets the line up; closing
+// gives the device back with the settings it had before.
+class SerialPort : public SerialLine {
+public:
+    SerialPort() = default;
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Opens `path` and sets the line up. False with error() set when the device
+    // cannot be opened, is taken by another program or is not a serial port.
+    bool open(const std::string& path);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }
+    // True once the device has hung up or failed: nothing more will pass.
+    bool gone() const { return gone_; }
+
+    // Sets the line up again (9600 8N2 raw) and checks that it took.
+    bool configure();
+
+    bool write_all(const uint8_t* data, size_t n) override;
+    long read_some(uint8_t* buf, size_t n) override;
+    SerialWait wait_readable(uint32_t timeout_ms) override;
+    void drain() override;
+
+private:
+    bool fail(const std::string& text);
+    void mark_gone(const char* what, int err);
+    void trace(const char* dir, const uint8_t* data, size_t n);
+
+    int fd_ = -1;
+    int trace_fd_ = -1;
+    bool gone_ = false;
+    bool have_saved_ = false;
+    bool said_readable_ = false;  // the last wait reported input
+    std::string path_;
+    std::string error_;
+    struct termios saved_ {};  // the device's settings before open
+};
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "family/family.hpp"
+#include "frame/main_menu.hpp"
+#include "frame/toolkit.hpp"
+#include "image/model.hpp"
+#include "support/fixture.hpp"
+
+using testing_support::keys;
+
+namespace {
+
+TEST(CommandLine, OptionWords) {
+    struct Case {
+        std::vector<const char*> args;
+        bool ok, mono;
+        int port;
+    } cases[] = {
+        {{}, true, false, 0},
+        {{"/c2"}, true, false, 1},
+        {{"-M2"}, true, true, 1},
+        {{"-m"}, true, true, 0},
+        {{"-2"}, true, false, 1},
+        {{"-12"}, true, false, 1},
+        {{"-21"}, true, false, 0},
+        {{"-Cx"}, true, false, 0},
+        {{"-C1", "-M2"}, true, false, 0},  // a second word is ignored
+        {{"-"}, false, false, 0},
+        {{"-X1"}, false, false, 0},
+        {{"C1"}, false, false, 0},
+        {{""}, false, false, 0},
+        {{"/"}, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"qd6"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        CommandLine cl = parse_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(cl.ok, c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(cl.monochrome, c.mono);
+        EXPECT_EQ(cl.port, c.port);
+    }
+}
+
+TEST(CommandLine, UsageTextIsSevenLines) {
+    std::string u = USAGE_TEXT;
+    EXPECT_EQ(std::count(u.begin(), u.end(), '\n'), 7);
+    EXPECT_EQ(u.substr(0, 32), "Usage: qd6 [option[type][port]]\n");
+    EXPECT_NE(u.find("    default= QD6 -C1 :color monitor & COM1\n"), std::string::npos);
+}
+
+class MainMenu : public testing_support::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        draw_main_screen();
+    }
+    // The entry shown in the select attribute, 0 when none is.
+    int highlighted() {
+        int found = 0;
+        for (int e = 1; e <= 9; ++e)
+            if (attr(30, 2 * e + 1) == attr_select) found = found ? -1 : e;
+        return found;
+    }
+    int highlighted_after(std::vector<KeyWord> k) {
+        script(k);
+        EXPECT_FALSE(run([] { run_main_menu(); }));
+        return highlighted();
+    }
+};
+
+TEST_F(MainMenu, ScreenLayout) {
+    EXPECT_EQ(text(50, 1, 22), "MAIN MENU             ");
+    EXPECT_EQ(text(30, 3, 22), "INITIAL PROGRAM       ");
+    EXPECT_EQ(text(30, 19, 22), "QUIT                  ");
+    EXPECT_EQ(text(5, 21, 69), "USE CURSOR KEYS TO MOVE AROUND SCREEN / SELECT OPTIONS WITH ENTER KEY");
+}
+
+TEST_F(MainMenu, StartsOnProgramRadioAndDoesNotWrap) {
+    struct Case {
+        std::vector<KeyWord> k;
+        int entry;
+    } cases[] = {
+        {{}, 2},
+        {{KEY_UP}, 1},
+        {{KEY_UP, KEY_UP, KEY_UP}, 1},
+        {{KEY_DOWN}, 3},
+        {std::vector<KeyWord>(12, KEY_DOWN), 9},
+        {{KEY_DOWN, key_for_char('x'), KEY_F3}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k.size());
+        draw_main_screen();
+        EXPECT_EQ(highlighted_after(c.k), c.entry);
+    }
+}
+
+TEST_F(MainMenu, EscAnsweredNoReturnsToTheSameEntry) {
+    for (KeyWord answer : {key_for_char('n'), key_for_char('N'), KEY_ESC}) {
+        SCOPED_TRACE(answer);
+        draw_main_screen();
+        for (int y : {22, 23, 24}) print_at(2, y, "junk");
+        EXPECT_EQ(highlighted_after({KEY_DOWN, KEY_ESC, answer}), 3);
+        for (int y : {22, 23, 24}) EXPECT_EQ(text(2, y, 79), std::string(79, ' ')) << y;
+    }
+}
+
+TEST_F(MainMenu, EscOrQuitConfirmedEndsTheLoop) {
+    script({KEY_ESC, key_for_char('y')});
+    EXPECT_TRUE(run([] { run_main_menu(); }));
+    std::vector<KeyWord> to_quit(7, KEY_DOWN);
+    to_quit.push_back(KEY_ENTER);
+    to_quit.push_back(KEY_ENTER);  // empty answer: INPUT ERROR, then the message's key
+    to_quit.push_back(KEY_ENTER);
+    to_quit.push_back(key_for_char('Y'));
+    script(to_quit);
+    EXPECT_TRUE(run([] { run_main_menu(); }));
+    EXPECT_EQ(screen->bells, 1);
+}
+
+TEST_F(MainMenu, FamilyKeys) {
+    setenv("SHELL", "/bin/true", 1);
+    script({KEY_F1, KEY_F5});
+    EXPECT_FALSE(run([] { run_main_menu(); }));
+    EXPECT_EQ(screen->suspends, family::IS_D ? 1 : 0);
+    EXPECT_EQ(highlighted(), 2);
+    EXPECT_EQ(text(50, 1, 9), "MAIN MENU");
+}
+
+TEST_F(MainMenu, ProgrammerEndsWithEndOfJob) {
+    script({KEY_ESC, key_for_char('y')});
+    const char* argv[] = {"qd6", "-M2", nullptr};
+    testing::internal::CaptureStdout();
+    int rc = programmer_main(2, const_cast<char**>(argv));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "End of Job\n");
+    EXPECT_EQ(com_port, 1);
+    EXPECT_EQ(attr_select, 0x70);  // monochrome scheme
+    EXPECT_EQ(platform::grid().cursor, platform::CursorShape::block);
+    EXPECT_EQ(row(1), std::string(80, ' '));
+    set_screen_scheme(false);
+}
+
+TEST_F(MainMenu, BadOptionPrintsUsageBeforeTheScreen) {
+    const char* argv[] = {"qd6", "-X1", nullptr};
+    print_at(1, 1, "untouched");
+    testing::internal::CaptureStdout();
+    int rc = programmer_main(2, const_cast<char**>(argv));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(out, USAGE_TEXT);
+    EXPECT_EQ(text(1, 1, 9), "untouched");
+}
+
+TEST_F(MainMenu, StartUpErasesTheImage) {
+    radio_image[0x123] = 0x42;
+    group_count = 3;
+    start_new_program();
+    EXPECT_EQ(radio_image[0x123], 0xFF);
+    EXPECT_EQ(group_count, 0);
+    EXPECT_EQ(selcall_menu_count, 0);
+}
+
+}  // namespace
