@@ -5,12 +5,18 @@
 #include "edit/code_entry.hpp"
 #include "family/family.hpp"
 #include "frame/toolkit.hpp"
+#include "image/codec.hpp"
 #include "image/model.hpp"
 #include "support/fixture.hpp"
 
 namespace {
 
 using testing_support::keys;
+
+std::vector<KeyWord> operator+(std::vector<KeyWord> a, const std::vector<KeyWord>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 enum class Outcome { stored, refused_silently, refused_with_message };
 
@@ -426,6 +432,62 @@ TEST_F(CodeEntryTest, MenuIndexOutsideTheTableDoesNothing) {
         EXPECT_TRUE(run([m] { edit_selcall_code(m, SelcallCode::tx_id_number); }));
         EXPECT_TRUE(run([m] { show_selcall_code(m, SelcallCode::rx_id_number); }));
     }
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::keys;
+
+std::vector<uint8_t> bytes_at(int offset, int n) {
+    return std::vector<uint8_t>(radio_image + offset, radio_image + offset + n);
+}
+
+constexpr int FIRST_MENU_RECORD = 0x110;
+
+class CodeEntryEncodingTest : public testing_support::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        selcall_menu_count = 1;
+        common_data.group_tone = 3;
+    }
+    void enter(SelcallCode code, std::vector<KeyWord> k) {
+        script(k);
+        ASSERT_TRUE(run([code] { edit_selcall_code(0, code); }));
+    }
+};
+
+TEST_F(CodeEntryEncodingTest, StoredCodesReachTheImage) {
+    enter(SelcallCode::rx_id_number, keys("12B45\r"));
+    enter(SelcallCode::tx_id_number, std::vector<KeyWord>{KEY_ENTER} + keys("12G4\r"));
+    enter(SelcallCode::repeater_access_code, std::vector<KeyWord>{KEY_RIGHT, KEY_ENTER} + keys("1E2F\r"));
+    encode_image();
+    const int r = FIRST_MENU_RECORD;
+    EXPECT_EQ(bytes_at(r + 32, 4), (std::vector<uint8_t>{0x12, 0xB4, 0x5F, 0xFF}));
+    // SELCALL format: two B nibbles, six F nibbles, then the digits; G is sent as the group tone.
+    EXPECT_EQ(bytes_at(r + 24, 8), (std::vector<uint8_t>{0xBB, 0xFF, 0xFF, 0xFF, 0x12, 0x34, 0xFF, 0xFF}));
+    // DTMF format: the digits, then a B nibble.
+    EXPECT_EQ(bytes_at(r + 16, 8), (std::vector<uint8_t>{0x1E, 0x2F, 0xBF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(radio_image[0x41] & 0x0F, 0x02);  // only the repeater access code is DTMF
+}
+
+TEST_F(CodeEntryEncodingTest, StatusAndVariableDigitsReachTheImage) {
+    if constexpr (family::IS_D) GTEST_SKIP() << "family A only";
+    enter(SelcallCode::tx_id_number, std::vector<KeyWord>{KEY_ENTER} + keys("12V45S\r"));
+    enter(SelcallCode::ack_to_call_code, keys("1234S\r"));
+    encode_image();
+    const int r = FIRST_MENU_RECORD;
+    EXPECT_EQ(bytes_at(r + 24, 8), (std::vector<uint8_t>{0xBB, 0xFF, 0xFF, 0xFF, 0x12, 0xE4, 0x5E, 0xFF}));
+    EXPECT_EQ(bytes_at(r + 44, 4), (std::vector<uint8_t>{0x12, 0x34, 0xEF, 0xFF}));
+    // id status (bit 3), ack to call status (bit 4), tx id variable (bit 6).
+    EXPECT_EQ(radio_image[r + 49] & 0xF8, 0x08 | 0x10 | 0x40);
+
+    // Decoding gives the same texts back.
+    decode_image();
+    EXPECT_EQ(std::string(selcall_menus[0].tx_id_number.code, 7), std::string("12V45S\0", 7));
+    EXPECT_EQ(std::string(selcall_menus[0].ack_to_call_code, 6), std::string("1234S\0", 6));
 }
 
 }  // namespace

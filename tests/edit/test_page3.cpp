@@ -6,6 +6,7 @@
 #include "edit/pages.hpp"
 #include "family/family.hpp"
 #include "frame/toolkit.hpp"
+#include "image/codec.hpp"
 #include "image/model.hpp"
 #include "support/fixture.hpp"
 
@@ -48,6 +49,7 @@ protected:
 
     void make_menus(int n) {
         selcall_menu_count = static_cast<uint16_t>(n);
+        for (int m = 0; m < MAX_SELCALL_MENUS; ++m) reset_selcall_menu(m);
         for (int m = 0; m < n; ++m) {
             std::memset(selcall_menus[m].rx_id_number, 0, 8);
             std::memset(selcall_menus[m].rx_id_number, '1' + m, 4);
@@ -85,7 +87,7 @@ TEST_F(Page3Test, EscAndPgUpLeaveThePage) {
 
 TEST_F(Page3Test, PageWithoutMenusShowsLabelsAndLocksTheCursor) {
     EXPECT_EQ(run_page({KEY_DOWN, KEY_RIGHT, KEY_UP, KEY_LEFT, KEY_F1}), -1);
-    EXPECT_EQ(text(50, 1, 22), "EDIT PROGRAM          ");
+    EXPECT_EQ(text(50, 1, 15), "EDIT PROGRAM   ");
     EXPECT_EQ(text(65, 1, 5), "(3/4)");
     EXPECT_EQ(text(1, 4, 16), "< SELCALL DATA >");
     EXPECT_EQ(attr(1, 4), ATTR_HEADING);
@@ -128,7 +130,30 @@ TEST_F(Page3Test, FirstMenuIsCreatedWithTheDefaults) {
     EXPECT_EQ(selcall_menu_count, 1);
     EXPECT_EQ(std::memcmp(&selcall_menus[0], &defaults, sizeof defaults), 0);
     EXPECT_EQ(text(26, 5, 1), "1");
-    EXPECT_EQ(text(72, 4, 6), "CCIR  ");
+    // The defaults as the page shows them.
+    struct Place {
+        int col, row;
+        const char* text;
+    };
+    for (const Place& p : std::vector<Place>{{72, 4, "CCIR  "},
+                                             {72, 6, "100"},
+                                             {72, 7, "500 "},
+                                             {72, 8, "200 "},
+                                             {72, 9, "200 "},
+                                             {72, 10, "10 "},
+                                             {72, 11, "OFF"},
+                                             {72, 12, "OFF"},
+                                             {26, 7, "S                 "},
+                                             {26, 14, "OFF             "},
+                                             {26, 16, "OFF"},
+                                             {32, 19, "ON "},
+                                             {32, 20, "ON "}}) {
+        SCOPED_TRACE(p.text);
+        EXPECT_EQ(text(p.col, p.row, static_cast<int>(std::strlen(p.text))), p.text);
+    }
+    if constexpr (family::IS_A) {
+        EXPECT_EQ(text(72, 13, 9), "EMERGENCY");
+    }
     EXPECT_EQ(highlighted_field(), 2);  // the cursor may leave SELCALL NUMBER now
     EXPECT_EQ(text(2, 23, 40), std::string(40, ' '));
 }
@@ -362,7 +387,7 @@ TEST_F(Page3Test, TagFieldsUpdateTheMemoryLine) {
     EXPECT_EQ(text(69, 15, 2), "00");
     EXPECT_EQ(text(69, 16, 8), "FIRE    ");
     EXPECT_EQ(text(74, 2, 3), "109");
-    EXPECT_EQ(run_page(path_to(27) + std::vector<KeyWord>{KEY_RIGHT, KEY_ENTER} + keys("OK") +
+    EXPECT_EQ(run_page(path_to(27) + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER} + keys("OK") +
                        std::vector<KeyWord>{KEY_ENTER}),
               -1);
     EXPECT_EQ(total_status_tags, 1);
@@ -606,6 +631,60 @@ TEST_F(Page3Test, PgDnComesBackToTheFirstMenu) {
     EXPECT_EQ(text(26, 5, 1), "1");
     EXPECT_EQ(text(26, 6, 4), "1111");
     EXPECT_EQ(highlighted_field(), 1);
+}
+
+std::vector<uint8_t> bytes_at(int offset, int n) {
+    return std::vector<uint8_t>(radio_image + offset, radio_image + offset + n);
+}
+
+TEST_F(Page3Test, EncodedImageFollowsThePageEdits) {
+    // Two menus, CCIR-2 on the second, then the first deleted.
+    make_menus(2);
+    std::vector<KeyWord> k = {KEY_ENTER, KEY_RIGHT, KEY_ENTER};
+    k = k + path_to(17) + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER};
+    k = k + std::vector<KeyWord>{KEY_LEFT};  // back to SELCALL NUMBER
+    k = k + std::vector<KeyWord>{KEY_ENTER, KEY_LEFT, KEY_ENTER};  // menu 1 ...
+    k = k + std::vector<KeyWord>{KEY_ENTER, KEY_LEFT, KEY_ENTER, key_for_char('y'), KEY_ESC};  // ... deleted
+    ASSERT_EQ(run_page(k), 1);
+    ASSERT_EQ(selcall_menu_count, 1);
+    encode_image();
+    EXPECT_EQ(radio_image[0x40], 0x11);  // one menu, at 0x110
+    EXPECT_EQ(bytes_at(0x44, 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(bytes_at(0x110 + 32, 4), (std::vector<uint8_t>{0x22, 0x22, 0xFF, 0xFF}));  // menu 2's RX ID
+    EXPECT_EQ(radio_image[0x110 + 49] & 0x07, 0);  // CCIR ...
+    EXPECT_EQ(radio_image[0x110 + 52], 2);         // ... with 40 ms tones
+}
+
+TEST_F(Page3Test, EncodedUserTones) {
+    make_menus(1);
+    std::memset(user_tones, 0, sizeof user_tones);
+    std::vector<KeyWord> k = choose_user();
+    for (int d = 0; d < USER_TONE_COUNT; ++d) k = k + repeat(KEY_LEFT, d + 1) + std::vector<KeyWord>{KEY_ENTER};
+    k.push_back(KEY_ESC);
+    ASSERT_EQ(run_page(k), 1);
+    encode_image();
+    // Stepping down from 459 Hz: 2800, 2600, ... ; 1600 Hz is never reached.
+    std::vector<uint8_t> want;
+    for (int d = 0; d < USER_TONE_COUNT; ++d) want.push_back(static_cast<uint8_t>(47 - d));
+    EXPECT_EQ(bytes_at(0x100, USER_TONE_COUNT), want);
+    EXPECT_EQ(radio_image[0x110 + 49] & 0x07, 7);
+    EXPECT_EQ(radio_image[0x110 + 52], 4);
+}
+
+TEST_F(Page3Test, EncodedTags) {
+    if constexpr (family::IS_D) GTEST_SKIP() << "family A only";
+    make_menus(1);
+    std::vector<KeyWord> k = path_to(27) + std::vector<KeyWord>{KEY_ENTER} + repeat(KEY_RIGHT, 7) +
+                             std::vector<KeyWord>{KEY_ENTER} + keys("ALARM\r");
+    k = k + std::vector<KeyWord>{KEY_UP, KEY_ENTER, KEY_LEFT, KEY_ENTER} + keys("CALL99\r") +
+        std::vector<KeyWord>{KEY_ESC};
+    ASSERT_EQ(run_page(k), 1);
+    encode_image();
+    EXPECT_EQ(bytes_at(0x42, 2), (std::vector<uint8_t>{1, 1}));
+    const uint8_t status[9] = {0x07, 'A', 'L', 'A', 'R', 'M', ' ', ' ', ' '};
+    const uint8_t call[9] = {0x99, 'C', 'A', 'L', 'L', '9', '9', ' ', ' '};
+    EXPECT_EQ(bytes_at(0x110 + 56, 9), std::vector<uint8_t>(status, status + 9));
+    EXPECT_EQ(bytes_at(0x110 + 65, 9), std::vector<uint8_t>(call, call + 9));
 }
 
 }  // namespace
