@@ -20,7 +20,7 @@ constexpr uint8_t A_POSITION_AUX = 2;
 
 // The family D memory-channel mask, read with the common data and applied to
 // the channels.
-uint16_t decoded_memory_mask = 0;
+[[maybe_unused]] uint16_t decoded_memory_mask = 0;
 
 bool is_dtmf(uint8_t format) { return format == FORMAT_DTMF; }
 
@@ -332,7 +332,7 @@ int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
 int channels_in_use(const GroupRecord& g) { return std::min<int>(g.channel_count, CHANNELS_PER_GROUP); }
 
 // The group's emergency channel is dropped: no channel is it any longer.
-void drop_emergency_channel(GroupRecord& gr) {
+[[maybe_unused]] void drop_emergency_channel(GroupRecord& gr) {
     gr.emergency_channel = NOT_SET;
     for (ChannelRecord& ch : gr.channels) ch.emergency_channel_flag = 0;
 }
