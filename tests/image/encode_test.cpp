@@ -198,6 +198,22 @@ TEST_F(ImageTest, SlotAndMenuOptionBytes) {
     EXPECT_EQ((Bytes{0, 3, 6, 9}), image_bytes(0x100, 4));
 }
 
+TEST_F(ImageTest, SlotsAfterTheLastMenuAreErased) {
+    for (int menus : {0, 1, 7}) {
+        SCOPED_TRACE(menus);
+        for (int i = 0; i < 32; ++i) radio_image[0x40 + i] = static_cast<uint8_t>(i);  // an older program's slots
+        selcall_menu_count = static_cast<uint16_t>(menus);
+        encode_image();
+        for (int m = 0; m < 8; ++m) {
+            if (m < menus) {
+                EXPECT_EQ(0x11 + 4 * m, radio_image[0x40 + 4 * m]) << m;
+            } else {
+                EXPECT_EQ(Bytes(4, 0xFF), image_bytes(0x40 + 4 * m, 4)) << m;
+            }
+        }
+    }
+}
+
 TEST_F(ImageTest, MenuRecordsArePacked) {
     struct Case {
         uint8_t status, call;
