@@ -84,7 +84,9 @@ def read_lines(path):
 
 
 def test_save_quit_start_again_and_load():
-    with tmuxlib.Session(["sh", "-c", "%s; %s" % (QD6A, QD6A)]) as s:
+    # Between the two runs the shell waits for Enter, so that the first run's
+    # "End of Job" can be read before the second takes the screen.
+    with tmuxlib.Session(["sh", "-c", "%s; echo FIRST RUN ENDED; read x; %s" % (QD6A, QD6A)]) as s:
         s.wait_for("MAIN MENU")
         # Change SCAN SPEED on page 1 from 50 to 100 ms.
         menu_to(s, "EDIT PROGRAM")
@@ -108,6 +110,8 @@ def test_save_quit_start_again_and_load():
         s.wait_for("Are You Sure (Y/N)?")
         s.send("y")
         s.wait_for("End of Job")
+        s.wait_for("FIRST RUN ENDED")
+        s.send("Enter")
         s.wait_for("MAIN MENU")  # the second programmer
 
         menu_to(s, "LOAD PROGRAM FROM DISK")
