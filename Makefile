@@ -17,8 +17,9 @@ build: $(BUILD)/CMakeCache.txt
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The launcher, with simulated radios on COM1 and COM2 (see README).
 run: build
-	./$(BUILD)/qd6a
+	./scripts/run-with-sim.sh $(BUILD)
 
 # The test suite under address and undefined-behaviour sanitizers.
 test-sanitize:
