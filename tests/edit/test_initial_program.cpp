@@ -204,6 +204,43 @@ TEST_F(InitialProgram, OutOfRangeValuesShowByTheSameFormula) {
     EXPECT_EQ(value(RX_DCS_PHASE, 6), "255   ");
 }
 
+// An erased model (every byte 0xFF) draws without leaving a table, and every
+// editor runs from it.
+TEST_F(InitialProgram, ErasedModelDrawsAndEdits) {
+    std::memset(&initial_data, 0xFF, sizeof initial_data);
+    std::memset(&common_data, 0xFF, sizeof common_data);
+    common_data.group_count = 0;
+    script({KEY_ESC});
+    ASSERT_TRUE(run([] { initial_program(); }));
+    const struct {
+        int field;
+        const char* shown;
+    } cases[] = {
+        {TEST_MODE, "255"},       {SERVICE_DISABLE, "255    "}, {LOT_NUMBER, "255"},
+        {SERIAL_NUMBER, "FFFFFF"}, {FREQUENCY_RANGE, "255"},    {CHANNEL_STEP, "1280.00"},
+        {TX_B_DELAY, "1275"},     {CTCSS_THRESHOLD, "255"},     {RX_DCS_PHASE, "255   "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(value(c.field, static_cast<int>(std::strlen(c.shown))), c.shown);
+    }
+    // Space answers the erase warning and the delay's message; Enter on the
+    // serial number accepts the six characters as offered.
+    for (int field = TEST_MODE; field < READ_WRITE; ++field) {
+        SCOPED_TRACE(field);
+        ASSERT_TRUE(edit(field, {KEY_SPACE, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_SPACE}));
+    }
+    EXPECT_EQ(initial_data.test_mode_enable, 0);
+    EXPECT_EQ(initial_data.service_disable, 0);
+    EXPECT_EQ(initial_data.lot_number, 1);
+    EXPECT_EQ(initial_data.serial_number[0], 0xFF);
+    EXPECT_EQ(initial_data.frequency_range, 1);
+    EXPECT_EQ(initial_data.channel_step, 1);
+    EXPECT_EQ(initial_data.tx_b_delay, 1);
+    EXPECT_EQ(initial_data.ctcss_decoder_threshold, 40);
+    EXPECT_EQ(initial_data.rx_dcs_phase, 1);
+}
+
 // A band change brings the band's step, DCS phase and synthesiser constants
 // and takes the channels with it.
 TEST_F(InitialProgram, BandChange) {
