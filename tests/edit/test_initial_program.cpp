@@ -12,7 +12,16 @@
 #include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "link/radio_link.hpp"
+#include "link/radio_ops.hpp"
 #include "support/fixture.hpp"
+
+#ifdef QD6_HAVE_SIM
+#include <cstdlib>
+#include <memory>
+
+#include "qd6sim/sim_radio.hpp"
+#endif
 
 using testing_support::keys;
 
@@ -462,5 +471,128 @@ TEST_F(InitialProgram, ReadWriteRedrawsTheForm) {
         EXPECT_EQ(value(LOT_NUMBER, 2), "42");
     }
 }
+
+#ifdef QD6_HAVE_SIM
+
+// READ and WRITE against the simulated radio on a real pseudo-terminal.
+class InitialProgramRadio : public InitialProgram {
+protected:
+    void SetUp() override {
+        InitialProgram::SetUp();
+        if (!radio_operations_built()) GTEST_SKIP() << "the radio operations are placeholders in this build";
+        start_new_program();
+    }
+    void TearDown() override {
+        serial_close();
+        if (radio) radio->stop();
+        radio.reset();
+        unsetenv("QD6_COM1");
+        InitialProgram::TearDown();
+    }
+    // The placeholders neither draw nor ask; the real ERASE PROGRAM shows its
+    // screen and asks first (Esc leaves the program alone).
+    bool radio_operations_built() {
+        script({KEY_ESC});
+        run([] { erase_program(); });
+        return text(50, 1, 13) == "ERASE PROGRAM";
+    }
+    void start_radio(const qd6sim::Eeprom& eeprom) {
+        radio = std::make_unique<qd6sim::SimRadio>(qd6sim::Faults{}, eeprom);
+        std::string error;
+        ASSERT_TRUE(radio->open(error)) << error;
+        setenv("QD6_COM1", radio->device_path().c_str(), 1);
+        radio->start();
+    }
+    // READ/WRITE, the choice, then yes to the operation's question.
+    bool read_or_write(KeyWord choice, const std::vector<KeyWord>& after = {}) {
+        std::vector<KeyWord> k{choice, KEY_ENTER, key_for_char('y')};
+        k.insert(k.end(), after.begin(), after.end());
+        return edit(READ_WRITE, k);
+    }
+    std::unique_ptr<qd6sim::SimRadio> radio;
+};
+
+TEST_F(InitialProgramRadio, WriteSendsEveryBlockWithoutTheModelCheck) {
+    qd6sim::Eeprom other = qd6sim::factory_image();
+    other[0x0E] = 0x05;  // another model: a model check would refuse it
+    start_radio(other);
+    initial_data.lot_number = 42;
+    const uint8_t serial[3] = {0x01, 0x23, 0x45};
+    std::memcpy(initial_data.serial_number, serial, 3);
+    ASSERT_EQ(group_count, 0);
+    ASSERT_TRUE(read_or_write(KEY_RIGHT));
+
+    std::vector<std::string> writes;
+    for (const auto& f : radio->frames()) {
+        const std::string command = f.frame.substr(1, 3);
+        EXPECT_NE(command, "120") << "model check";
+        EXPECT_NE(command, "110") << "single byte";
+        if (command == "130") writes.push_back(f.frame.substr(4, 3));
+    }
+    ASSERT_EQ(writes.size(), 128u);
+    for (int b = 0; b < 128; ++b) {
+        char address[4];
+        std::snprintf(address, sizeof address, "%03X", b * 16);
+        EXPECT_EQ(writes[b], address);
+    }
+    const qd6sim::Eeprom e = radio->eeprom();
+    EXPECT_EQ(std::memcmp(e.data(), radio_image, IMAGE_SIZE), 0);
+    EXPECT_EQ(e[0x32], 0x01);
+    EXPECT_EQ(e[0x33], 0x23);
+    EXPECT_EQ(e[0x34], 0x45);
+    // The form is back, with the current field still READ/WRITE.
+    EXPECT_EQ(text(50, 1, 22), "INITIAL PROGRAM       ");
+    EXPECT_EQ(value(LOT_NUMBER, 2), "42");
+    EXPECT_EQ(value(SERIAL_NUMBER, 6), "012345");
+    EXPECT_EQ(attr(20, row_of(READ_WRITE)), attr_select);
+}
+
+TEST_F(InitialProgramRadio, ReadDecodesTheRadioIntoTheForm) {
+    qd6sim::Eeprom e = qd6sim::factory_image();
+    e[0x30] = 0x11;  // test mode OFF, VHF
+    e[0x1B] = 0x09;  // reference divider 2520: 5.00 kHz
+    e[0x1C] = 0xD8;
+    e[0x31] = 0x77;
+    e[0x32] = 0x65;
+    e[0x33] = 0x43;
+    e[0x34] = 0x21;
+    start_radio(e);
+    ASSERT_TRUE(read_or_write(KEY_LEFT));
+    EXPECT_GT(radio->frame_count("140"), 0);
+    EXPECT_EQ(radio->frame_count("130"), 0);
+    EXPECT_EQ(initial_data.frequency_range, 1);
+    EXPECT_EQ(initial_data.channel_step, 1);
+    const struct {
+        int field;
+        const char* shown;
+    } cases[] = {
+        {TEST_MODE, "OFF"}, {LOT_NUMBER, "77"},   {SERIAL_NUMBER, "654321"},
+        {FREQUENCY_RANGE, "VHF"}, {CHANNEL_STEP, "5.00"}, {READ_WRITE, "     "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(value(c.field, static_cast<int>(std::strlen(c.shown))), c.shown);
+    }
+}
+
+// A radio that never answers: the operation reports it, the model stays and
+// the form comes back.
+TEST_F(InitialProgramRadio, FailedReadRedrawsTheFormWithTheModelKept) {
+    qd6sim::Faults silent;
+    silent.silent = true;
+    radio = std::make_unique<qd6sim::SimRadio>(silent, qd6sim::factory_image());
+    std::string error;
+    ASSERT_TRUE(radio->open(error)) << error;
+    setenv("QD6_COM1", radio->device_path().c_str(), 1);
+    radio->start();
+    initial_data.lot_number = 42;
+    ASSERT_TRUE(read_or_write(KEY_LEFT, {KEY_SPACE}));
+    EXPECT_TRUE(message_shown(MSG_EEPROM_READ_ERROR));
+    EXPECT_EQ(initial_data.lot_number, 42);
+    EXPECT_EQ(text(50, 1, 22), "INITIAL PROGRAM       ");
+    EXPECT_EQ(value(LOT_NUMBER, 2), "42");
+}
+
+#endif  // QD6_HAVE_SIM
 
 }  // namespace
