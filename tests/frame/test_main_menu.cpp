@@ -125,7 +125,7 @@ TEST_F(MainMenu, EscOrQuitConfirmedEndsTheLoop) {
 
 TEST_F(MainMenu, FamilyKeys) {
     setenv("SHELL", "/bin/true", 1);
-    script({KEY_F1, KEY_F5});
+    script({KEY_F1, KEY_F5, KEY_ESC});  // Esc leaves GROUP INFORMATION (family A: asks to quit)
     EXPECT_FALSE(run([] { run_main_menu(); }));
     EXPECT_EQ(screen->suspends, family::IS_D ? 1 : 0);
     EXPECT_EQ(highlighted(), 2);

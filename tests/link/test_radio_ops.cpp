@@ -2,12 +2,15 @@
 // real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
@@ -193,9 +196,12 @@ protected:
         radio.reset();
         RadioOpsScreen::TearDown();
     }
-    void start_radio(const Image& eeprom, const qd6sim::Faults& faults = {}) {
-        serial_close();
+    // Replaces the radio. The port is given back first unless `keep_port`,
+    // which leaves the programmer holding the old radio's device.
+    void start_radio(const Image& eeprom, const qd6sim::Faults& faults = {}, bool keep_port = false) {
+        if (!keep_port) serial_close();
         if (radio) radio->stop();
+        radio.reset();
         qd6sim::Eeprom e;
         std::memcpy(e.data(), eeprom.data(), IMAGE_SIZE);
         radio = std::make_unique<qd6sim::SimRadio>(faults, e);
@@ -307,8 +313,11 @@ TEST_F(RadioOps, ReadAndProgramNotConfirmedSendNothing) {
             EXPECT_TRUE(frames().empty());
             EXPECT_EQ(current_image(), image) << "nothing encoded before the answer";
             image_test::expect_same_model(before, image_test::copy_model());
-            if constexpr (family::IS_D) EXPECT_TRUE(rows_22_to_24_blank());
-            else EXPECT_EQ(text(2, 23, 19), "Are You Sure (Y/N)?");
+            if constexpr (family::IS_D) {
+                EXPECT_TRUE(rows_22_to_24_blank());
+            } else {
+                EXPECT_EQ(text(2, 23, 19), "Are You Sure (Y/N)?");
+            }
         }
     }
 }
@@ -351,8 +360,11 @@ TEST_F(RadioOps, ProgramRadioWritesTheEncodedProgram) {
         EXPECT_EQ(text(34, 11, 15), "DATA WRITING !!");
         EXPECT_EQ(attr(34, 11), attr_select);
         EXPECT_EQ(text(30, 7, 22), "100 percent completed.");
-        if constexpr (family::IS_A) EXPECT_EQ(text(10, 24, 1), "Y") << "the answer stays";
-        else EXPECT_TRUE(rows_22_to_24_blank());
+        if constexpr (family::IS_A) {
+            EXPECT_EQ(text(10, 24, 1), "Y") << "the answer stays";
+        } else {
+            EXPECT_TRUE(rows_22_to_24_blank());
+        }
     }
 }
 
@@ -528,6 +540,34 @@ TEST_F(RadioOps, ReadThenProgramCarriesTheProgramToASecondRadio) {
     const int first_written = family::IS_D ? 0x03B : 0x040;
     for (int a = 0; a < IMAGE_SIZE; ++a)
         ASSERT_EQ(second[a], a >= first_written && a != 0x03F ? contents[a] : second_before[a]) << "byte " << a;
+}
+
+TEST_F(RadioOps, ARadioChangedBetweenOperationsIsReachedOnTheSamePort) {
+    // The port's name stays; the device behind it is a new one, as when a
+    // cable or USB adapter has been plugged in again.
+    char dir_template[] = "/tmp/qd6-radio-ops-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string port = std::string(dir_template) + "/com1";
+    const Image contents = sample_radio_contents();
+    struct Step {
+        Image eeprom;
+        bool program;
+    } steps[] = {{contents, false}, {radio_of_the_samples_kind(contents), true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.program);
+        start_radio(step.eeprom, {}, true);
+        unlink(port.c_str());
+        ASSERT_EQ(symlink(radio->device_path().c_str(), port.c_str()), 0);
+        setenv("QD6_COM1", port.c_str(), 1);
+        script({key_for_char('y'), KEY_ESC});
+        EXPECT_EQ(step.program ? program_radio(0) : read_radio(), 0);
+        if (step.program) {
+            const Image written = radio_eeprom();
+            EXPECT_TRUE(std::equal(written.begin() + 0x40, written.end(), contents.begin() + 0x40));
+        }
+    }
+    unlink(port.c_str());
+    rmdir(dir_template);
 }
 
 #endif  // QD6_HAVE_SIM
