@@ -21,6 +21,7 @@
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "link/radio_ops.hpp"
+#include "platform/serial.hpp"
 #include "storage/program_file.hpp"
 #include "support/fixture.hpp"
 
@@ -65,6 +66,7 @@ protected:
         program_file_named = 0;
     }
     void TearDown() override {
+        link_use_line(nullptr);
         serial_close();
         unsetenv("QD6_COM1");
         ProgramTest::TearDown();
@@ -540,6 +542,64 @@ TEST_F(RadioOps, ReadThenProgramCarriesTheProgramToASecondRadio) {
     const int first_written = family::IS_D ? 0x03B : 0x040;
     for (int a = 0; a < IMAGE_SIZE; ++a)
         ASSERT_EQ(second[a], a >= first_written && a != 0x03F ? contents[a] : second_before[a]) << "byte " << a;
+}
+
+// The simulated radio's answers straight in memory, one frame at a time, with
+// the second read of every attempt at one block answered differently, as a
+// noisy line would.
+class NoisyReadLine : public platform::SerialLine {
+public:
+    NoisyReadLine(qd6sim::SimRadio& radio, int noisy_block) : radio_(radio), noisy_block_(noisy_block) {}
+    bool write_all(const uint8_t* data, size_t n) override {
+        for (size_t i = 0; i < n; ++i) {
+            if (data[i] == 0x01) {
+                body_.clear();
+            } else if (data[i] == '\r') {
+                std::string reply = radio_.answer(body_);
+                if (body_.rfind("140", 0) == 0 && std::stoi(body_.substr(3, 3), nullptr, 16) == noisy_block_ &&
+                    reads_of_block_++ % 2 == 1)
+                    reply[3] = reply[3] == '0' ? '1' : '0';
+                pending_ += reply;
+            } else {
+                body_ += static_cast<char>(data[i]);
+            }
+        }
+        return true;
+    }
+    long read_some(uint8_t* buf, size_t n) override {
+        size_t k = std::min(n, pending_.size());
+        std::memcpy(buf, pending_.data(), k);
+        pending_.erase(0, k);
+        return static_cast<long>(k);
+    }
+    platform::SerialWait wait_readable(uint32_t) override {
+        return pending_.empty() ? platform::SerialWait::timed_out : platform::SerialWait::readable;
+    }
+    void drain() override { pending_.clear(); }
+
+private:
+    qd6sim::SimRadio& radio_;
+    int noisy_block_;
+    int reads_of_block_ = 0;
+    std::string body_, pending_;
+};
+
+TEST_F(RadioOps, ReadsThatDifferFourTimesAreAVerifyError) {
+    const Image contents = sample_radio_contents();
+    start_radio(contents);
+    NoisyReadLine line(*radio, 0x100);
+    link_use_line(&line);
+    image_test::build_sample_program();
+    initial_data.lot_number = 7;
+    const image_test::ModelCopy before = image_test::copy_model();
+    const Image image = current_image();
+    script({key_for_char('y'), KEY_ESC});
+    const int rc = read_radio();
+    link_use_line(nullptr);
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(message_was_shown(MSG_VERIFY_ERROR)) << shown_row(22);
+    image_test::expect_same_model(before, image_test::copy_model());
+    EXPECT_EQ(current_image(), image);
 }
 
 TEST_F(RadioOps, ARadioChangedBetweenOperationsIsReachedOnTheSamePort) {
