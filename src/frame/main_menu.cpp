@@ -16,8 +16,6 @@
 #include "platform/terminal.hpp"
 #include "storage/program_file.hpp"
 
-uint8_t com_port = 0;
-
 const char* const USAGE_TEXT =
     "Usage: qd6 [option[type][port]]\n"
     "    option = - or /: option command\n"

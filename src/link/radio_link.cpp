@@ -4,12 +4,13 @@
 #include <string>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
+
+uint8_t com_port = 0;
 
 namespace {
 
@@ -246,7 +247,13 @@ int serial_open() {
     }
     std::string path = platform::serial_device_path(com_port);
     if (g_port.is_open() && (g_port.path() != path || g_port.gone())) g_port.close();
-    bool ready = g_port.is_open() ? g_port.configure() : g_port.open(path);
+    bool ready = g_port.is_open() && g_port.configure();
+    if (!ready) {
+        // Not open yet, or the device behind the open port went away since the
+        // last transfer (adapter unplugged and plugged in again): open afresh.
+        g_port.close();
+        ready = g_port.open(path);
+    }
     if (!ready) {
         g_reason = g_port.error();
         g_line = nullptr;
