@@ -128,14 +128,7 @@ bool image_looks_programmed() {
 // true when the user still wants them.
 bool accept_data_kind() {
     if (radio_image[bytemap::DATA_KIND.offset] == 1) return true;
-    int answer;
-    do {
-        select_attr(attr_warning);
-        print_at(2, 22, "*** WARNING KL640(EA) DATA *** Do you want to proceed ?");
-        answer = ask_confirm();
-    } while (answer == CONFIRM_INVALID);
-    show_prompt(PROMPT_CLEAR);
-    return answer == CONFIRM_YES;
+    return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
 }
 
 }  // namespace
