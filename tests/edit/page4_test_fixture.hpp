@@ -43,7 +43,7 @@ inline constexpr Place A_PLACES[] = {{3, 5},   {3, 6},  {3, 7},  {3, 8},  {3, 10
 inline Place place_of(int item) { return family::IS_D ? D_PLACES[item - 1] : A_PLACES[item - 1]; }
 
 class Page4Test : public testing_support::ProgramTest {
-protected:
+public:
     void SetUp() override {
         ProgramTest::SetUp();
         screen->keep_snapshots = true;
