@@ -169,7 +169,14 @@ int programmer_main(int argc, char** argv) {
         return 1;
     }
     com_port = cl.port;
-    if (!platform::has_backend()) platform::set_backend(platform::make_terminal_backend());
+    if (!platform::has_backend()) {
+        try {
+            platform::set_backend(platform::make_terminal_backend());
+        } catch (const platform::TerminalUnavailable& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     set_screen_scheme(cl.monochrome);
     select_attr(attr_normal);
     draw_main_screen();

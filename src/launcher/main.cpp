@@ -5,6 +5,11 @@
 #include "platform/terminal.hpp"
 
 int main() {
-    platform::set_backend(platform::make_terminal_backend());
+    try {
+        platform::set_backend(platform::make_terminal_backend());
+    } catch (const platform::TerminalUnavailable& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return launcher::launcher_main(stdout);
 }

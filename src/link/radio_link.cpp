@@ -164,10 +164,14 @@ bool reply_bytes(const uint8_t* line, size_t len, uint8_t* out, size_t count) {
 }
 
 // The retry rule: counts a failed attempt; true when another one may follow,
-// after the pause.
+// after the pause. Whatever the radio sent for the failed attempt (a late
+// answer, the rest of a refused line) is dropped then, so that it cannot be
+// taken for the answer to the next frame.
 bool may_retry(int& counter) {
     if (++counter > LINK_MAX_RETRIES) return false;
     platform::delay_ms(RETRY_PAUSE_MS);
+    g_rx_len = g_rx_pos = 0;
+    if (g_line && !g_line_gone) g_line->drain();
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "support/fixture.hpp"
 
+#include <cstring>
+
 #include "frame/main_menu.hpp"
+#include "image/model.hpp"
 #include "frame/toolkit.hpp"
 #include "platform/dos.hpp"
 
@@ -20,6 +23,15 @@ void ProgramTest::SetUp() {
     select_attr(attr_normal);
     platform::clear_screen();
     com_port = 0;
+    // A new process starts with every record zeroed; fields the resets leave
+    // alone must not carry over from the test before.
+    std::memset(&initial_data, 0, sizeof initial_data);
+    std::memset(&common_data, 0, sizeof common_data);
+    std::memset(&dtmf_data, 0, sizeof dtmf_data);
+    std::memset(selcall_menus, 0, sizeof selcall_menus);
+    std::memset(tags, 0, sizeof tags);
+    std::memset(groups, 0, sizeof groups);
+    std::memset(user_tones, 0, sizeof user_tones);
     start_new_program();
 }
 

@@ -1,0 +1,245 @@
+#include "platform/files.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <utility>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr char CTRL_Z = 0x1A;
+constexpr char CR = 0x0D;
+// A program file is a few kilobytes; reading stops here whatever the file holds.
+constexpr size_t RAW_READ_LIMIT = 4u << 20;
+
+ReplaceFault g_fault = ReplaceFault::none;
+std::optional<uint64_t> g_fixed_free_space;
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equal_any_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+bool ends_with_any_case(std::string_view name, std::string_view tail) {
+    return name.size() >= tail.size() && equal_any_case(name.substr(name.size() - tail.size()), tail);
+}
+
+// Letters without regard to case, then byte order, so the order is total.
+bool name_before(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = fold(a[i]), y = fold(b[i]);
+        if (x != y) return x < y;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+template <class Keep>
+std::vector<std::string> directory_names(Keep keep) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+    if (!dir) return names;
+    while (const dirent* e = readdir(dir.get())) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (keep(name)) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), name_before);
+    return names;
+}
+
+bool is_regular_file(const std::string& name) {
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool is_space_error(int e) { return e == ENOSPC || e == EDQUOT; }
+
+FileResult failure_of(int e) { return is_space_error(e) ? FileResult::no_space : FileResult::failed; }
+
+class TempFile {
+public:
+    ~TempFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+    // Creates a new file next to `target`; errno tells why when it fails.
+    bool create(const std::string& target) {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string path = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd >= 0) {
+                fd_ = fd;
+                path_ = path;
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+    // Closes the file; errno tells why when it fails.
+    bool close_file() {
+        int fd = fd_;
+        fd_ = -1;
+        return close(fd) == 0;
+    }
+    // After the rename the file is no longer ours to remove.
+    void release() { path_.clear(); }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Writes everything, retrying partial writes and interruptions; errno tells why when it fails.
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void sync_current_directory() {
+    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The file is already in place; a file system that cannot sync a
+    // directory does not undo that.
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+std::optional<uint64_t> free_disk_space() {
+    if (g_fixed_free_space) return g_fixed_free_space;
+    struct statvfs vfs {};
+    if (statvfs(".", &vfs) != 0) return std::nullopt;
+    return static_cast<uint64_t>(vfs.f_bavail) * static_cast<uint64_t>(vfs.f_frsize);
+}
+
+std::vector<std::string> find_files_with_extension(std::string_view extension) {
+    return directory_names([&](const std::string& name) {
+        return ends_with_any_case(name, extension) && is_regular_file(name);
+    });
+}
+
+std::optional<std::string> find_name_any_case(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    std::string exact(name);
+    struct stat st {};
+    if (lstat(exact.c_str(), &st) == 0) return exact;
+    auto matches = directory_names([&](const std::string& entry) { return equal_any_case(entry, name); });
+    if (matches.empty()) return std::nullopt;
+    // Of "ab.rom" and "AB.ROM", "ab.ROM" means the first: the one that agrees
+    // with the name exactly for longest wins, then the first in order.
+    auto agreement = [&](const std::string& entry) {
+        size_t i = 0;
+        while (i < entry.size() && entry[i] == name[i]) ++i;
+        return i;
+    };
+    return *std::max_element(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
+        return agreement(a) < agreement(b);
+    });
+}
+
+bool append_text_mode(std::string& text, std::string_view raw, size_t limit) {
+    for (char c : raw) {
+        if (text.size() >= limit || c == CTRL_Z) return true;
+        if (c != CR) text.push_back(c);
+    }
+    return text.size() >= limit;
+}
+
+FileResult read_text_file(std::string_view name, size_t limit, std::string& text) {
+    text.clear();
+    auto found = find_name_any_case(name);
+    if (!found) return FileResult::not_found;
+    // Non-blocking, so that a pipe or device of that name cannot hang the open.
+    int fd = open(found->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? FileResult::not_found : FileResult::failed;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return FileResult::failed;
+    }
+    char chunk[4096];
+    size_t raw_total = 0;
+    FileResult result = FileResult::ok;
+    while (raw_total < RAW_READ_LIMIT) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            result = FileResult::failed;
+            break;
+        }
+        if (n == 0) break;
+        raw_total += static_cast<size_t>(n);
+        if (append_text_mode(text, std::string_view(chunk, static_cast<size_t>(n)), limit)) break;
+    }
+    close(fd);
+    if (result != FileResult::ok) text.clear();
+    return result;
+}
+
+FileResult replace_file(std::string_view name, std::string_view contents) {
+    const ReplaceFault fault = std::exchange(g_fault, ReplaceFault::none);
+    auto fault_at = [fault](ReplaceFault step) { return fault == step; };
+    if (name.empty() || name.find('/') != std::string_view::npos) return FileResult::failed;
+    std::string target = find_name_any_case(name).value_or(std::string(name));
+    struct stat old {};
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return FileResult::failed;
+
+    TempFile temp;
+    if (fault_at(ReplaceFault::create)) return FileResult::failed;
+    if (!temp.create(target)) return failure_of(errno);
+    // The replacement keeps the permissions the old file had.
+    if (exists) (void)fchmod(temp.fd(), old.st_mode & 07777);
+
+    if (fault_at(ReplaceFault::write_no_space)) return FileResult::no_space;
+    if (fault_at(ReplaceFault::write)) return FileResult::failed;
+    if (!write_all(temp.fd(), contents)) return failure_of(errno);
+
+    if (fault_at(ReplaceFault::sync)) return FileResult::failed;
+    if (fsync(temp.fd()) != 0) return failure_of(errno);
+    if (!temp.close_file()) return failure_of(errno);
+
+    if (fault_at(ReplaceFault::rename)) return FileResult::failed;
+    if (rename(temp.path().c_str(), target.c_str()) != 0) return FileResult::failed;
+    temp.release();
+    sync_current_directory();
+    return FileResult::ok;
+}
+
+void set_free_space_for_tests(std::optional<uint64_t> bytes) { g_fixed_free_space = bytes; }
+
+void inject_replace_fault_for_tests(ReplaceFault fault) { g_fault = fault; }
+
+}  // namespace platform

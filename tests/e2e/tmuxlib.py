@@ -1,0 +1,263 @@
+"""Drives a real program in a private tmux server, on a terminal of 80 x 25.
+
+    with Session(["/path/to/qd6d"]) as s:
+        s.wait_for("MAIN MENU")
+        s.send("Down")
+
+Each session has its own tmux server (its own socket) and its own fresh
+temporary directory as the working directory; both are removed when the
+`with` block ends, also when a test fails. Waiting is always on the screen's
+content, polled, with a generous time-out: never a fixed sleep.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+WIDTH = 80
+HEIGHT = 25
+POLL_INTERVAL = 0.05
+
+
+class E2EFailure(AssertionError):
+    pass
+
+
+class Session:
+    def __init__(self, argv, term="tmux-256color", env=None, keep_shell=True, after=None):
+        """argv: the program and its arguments. With keep_shell the program
+        runs under sh, which then prints "EXIT=<status>", runs the shell
+        command `after` if given, and stays, so what the program printed last
+        remains on the screen to be read."""
+        self.argv = list(argv)
+        self.term = term
+        self.env = dict(env or {})
+        self.keep_shell = keep_shell
+        self.after = after
+        self.socket = "qd6e2e-%d-%s" % (os.getpid(), uuid.uuid4().hex[:8])
+        self.dir = None
+        self.started = False
+
+    # -- set-up and clean-up --------------------------------------------
+    def __enter__(self):
+        try:
+            self.dir = tempfile.mkdtemp(prefix="qd6e2e-")
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        if exc_type is not None and not issubclass(exc_type, E2EFailure):
+            try:
+                sys.stderr.write("--- screen at failure ---\n%s\n" % self.screen())
+            except Exception:
+                pass
+        self.close()
+        return False
+
+    def _start(self):
+        conf = os.path.join(self.dir, ".tmux.conf")
+        with open(conf, "w") as f:
+            f.write("set -g status off\n")
+            f.write("set -g default-shell /bin/sh\n")
+            f.write("set -sg escape-time 0\n")
+            f.write("set -g default-terminal %s\n" % self.term)
+            f.write("set -g remain-on-exit on\n")
+            f.write("set -g history-limit 0\n")
+        command = " ".join(shlex.quote(a) for a in self.argv)
+        if self.keep_shell:
+            after = "%s; " % self.after if self.after else ""
+            command = "%s; echo EXIT=$?; %sexec sleep 3600" % (command, after)
+        env_args = []
+        env = {"LANG": "C.UTF-8", "LC_ALL": "", "HOME": self.dir}
+        env.update(self.env)
+        for k, v in env.items():
+            env_args += ["-e", "%s=%s" % (k, v)]
+        self.tmux("-f", conf, "new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT),
+                  "-s", "e2e", "-c", self.dir, *env_args, "sh", "-c", command)
+        self.started = True
+        size = self.display("#{pane_width}x#{pane_height}")
+        if size != "%dx%d" % (WIDTH, HEIGHT):
+            raise E2EFailure("the pane is %s, not %dx%d" % (size, WIDTH, HEIGHT))
+
+    def close(self):
+        if self.started:
+            subprocess.run(["tmux", "-L", self.socket, "kill-server"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.started = False
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    # -- talking to tmux ------------------------------------------------
+    def tmux(self, *args):
+        r = subprocess.run(["tmux", "-L", self.socket, *args],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        if r.returncode != 0:
+            raise E2EFailure("tmux %s failed: %s" % (" ".join(args), r.stderr.strip()))
+        return r.stdout
+
+    def log_output(self, path):
+        """From now on, appends everything the program writes to the terminal
+        to `path` (raw bytes, escape sequences included)."""
+        self.tmux("pipe-pane", "-t", "e2e", "cat >> %s" % shlex.quote(path))
+
+    def display(self, fmt):
+        """A tmux format about the pane, e.g. "#{cursor_flag}"."""
+        return self.tmux("display-message", "-p", "-t", "e2e", fmt).strip()
+
+    def send(self, *keys):
+        """tmux key names: "Down", "Escape", "Enter", "F1", "y" ..."""
+        self.tmux("send-keys", "-t", "e2e", *keys)
+
+    def type(self, text):
+        """Literal text, byte for byte."""
+        self.tmux("send-keys", "-t", "e2e", "-l", text)
+
+    def screen(self):
+        """The pane's 25 rows as text, joined by newlines."""
+        return self.tmux("capture-pane", "-p", "-t", "e2e")
+
+    def rows(self):
+        lines = self.screen().split("\n")
+        return (lines + [""] * HEIGHT)[:HEIGHT]
+
+    def styled_rows(self):
+        """Each row as a list of (character, style) pairs; style is a dict of
+        fg, bg (SGR colour numbers, None for default), bold, blink, reverse."""
+        out = self.tmux("capture-pane", "-p", "-e", "-t", "e2e")
+        rows = []
+        style = {"fg": None, "bg": None, "bold": False, "blink": False, "reverse": False}
+        for line in (out.split("\n") + [""] * HEIGHT)[:HEIGHT]:
+            rows.append(parse_sgr_line(line, style))
+        return rows
+
+    def wait_for(self, text, timeout=10.0):
+        """Polls until `text` (a string or a compiled regular expression) is on
+        the screen; returns the screen. Fails with the screen shown otherwise."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            found = text.search(screen) if hasattr(text, "search") else text in screen
+            if found:
+                return screen
+            if time.monotonic() >= deadline:
+                raise E2EFailure("timed out waiting for %r; the screen:\n%s" % (text, screen))
+            time.sleep(POLL_INTERVAL)
+
+    def wait_until(self, predicate, what, timeout=10.0):
+        """Polls until predicate() is true."""
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() >= deadline:
+                raise E2EFailure("timed out waiting for %s; the screen:\n%s" % (what, self.screen()))
+            time.sleep(POLL_INTERVAL)
+
+    def exit_status(self, timeout=10.0):
+        """With keep_shell: waits for "EXIT=n" and returns n."""
+        screen = self.wait_for(re.compile(r"EXIT=\d+"), timeout)
+        return int(re.search(r"EXIT=(\d+)", screen).group(1))
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_sgr_line(line, style=None):
+    """Cells of one captured line. tmux carries the style over from the line
+    before (it repeats no escape that would change nothing), so the caller
+    hands in the style the previous line ended with; it is updated in place."""
+    if style is None:
+        style = {"fg": None, "bg": None, "bold": False, "blink": False, "reverse": False}
+    cells = []
+    pos = 0
+    for m in _SGR.finditer(line):
+        for ch in line[pos:m.start()]:
+            cells.append((ch, dict(style)))
+        pos = m.end()
+        codes = [int(c) if c.isdigit() else 0 for c in re.split(r"[;:]", m.group(1) or "0")]
+        i = 0
+        while i < len(codes):
+            c = codes[i]
+            if c == 0:
+                style.update(fg=None, bg=None, bold=False, blink=False, reverse=False)
+            elif c == 1:
+                style["bold"] = True
+            elif c == 5:
+                style["blink"] = True
+            elif c == 7:
+                style["reverse"] = True
+            elif c == 22:
+                style["bold"] = False
+            elif c == 25:
+                style["blink"] = False
+            elif c == 27:
+                style["reverse"] = False
+            elif 30 <= c <= 37:
+                style["fg"] = c - 30
+            elif 90 <= c <= 97:
+                style["fg"] = c - 90 + 8
+            elif c == 39:
+                style["fg"] = None
+            elif 40 <= c <= 47:
+                style["bg"] = c - 40
+            elif 100 <= c <= 107:
+                style["bg"] = c - 100 + 8
+            elif c == 49:
+                style["bg"] = None
+            elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+                style["fg" if c == 38 else "bg"] = codes[i + 2]
+                i += 2
+            i += 1
+    for ch in line[pos:]:
+        cells.append((ch, dict(style)))
+    return cells
+
+
+def style_of(session_rows, text):
+    """The style of the first character of `text` where it is on the screen."""
+    for cells in session_rows:
+        row = "".join(ch for ch, _ in cells)
+        at = row.find(text)
+        if at >= 0:
+            return cells[at][1]
+    raise E2EFailure("%r is not on the screen" % text)
+
+
+def parse_bin_dir(argv):
+    """The --bin <build dir> argument the test runner passes."""
+    import argparse
+
+    p = argparse.ArgumentParser()
+    p.add_argument("--bin", required=True, help="the build directory with the programs")
+    return os.path.abspath(p.parse_args(argv[1:]).bin)
+
+
+def program(bin_dir, name):
+    """The path of a built program; exits at once when it was not built."""
+    path = os.path.join(bin_dir, name)
+    if not os.access(path, os.X_OK):
+        print("FAIL: %s is not built" % path)
+        sys.exit(1)
+    return path
+
+
+def run_tests(tests):
+    """Runs the test functions in order; exit status 0 when all pass."""
+    failed = 0
+    for t in tests:
+        try:
+            t()
+            print("PASS", t.__name__)
+        except Exception as e:  # report every failure, then go on
+            failed += 1
+            print("FAIL", t.__name__, "-", e)
+        sys.stdout.flush()
+    sys.exit(1 if failed else 0)

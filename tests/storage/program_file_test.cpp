@@ -1,0 +1,337 @@
+// The program file on disk: its exact bytes, reading with its checks, and
+// replacing a file whole.
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "image/model.hpp"
+#include "storage/storage_fixture.hpp"
+
+using namespace storage_testing;
+
+namespace {
+
+class ProgramFileTest : public StorageTest {
+protected:
+    void name_file(const char* base) {
+        std::memset(program_header.program_base_name, ' ', BASE_NAME_LENGTH);
+        std::memcpy(program_header.program_base_name, base, std::min<size_t>(std::strlen(base), BASE_NAME_LENGTH));
+        program_header.program_base_name[BASE_NAME_LENGTH] = '\0';
+        derive_program_file_name();
+        program_file_named = 1;
+    }
+    void set_texts(const std::string& tag) {
+        for (int i = 0; i < HEADER_TEXT_LINES; ++i)
+            set_header_text(*header_text_line(program_header, i), tag + " line " + std::to_string(i + 2));
+    }
+    static void set_image(const std::vector<uint8_t>& image) { std::memcpy(radio_image, image.data(), IMAGE_SIZE); }
+};
+
+TEST_F(ProgramFileTest, WritesTheExactBytesOfTheFormat) {
+    name_file("ABC");
+    set_texts("Owner");
+    auto image = pattern_image();
+    set_image(image);
+    ASSERT_EQ(write_program_file(), 0);
+
+    FileParts expected;
+    expected.date = "2026/12/22                    ";
+    for (int i = 0; i < HEADER_TEXT_LINES; ++i) expected.header[static_cast<size_t>(i)] = header_text(*header_text_line(program_header, i));
+    expected.image = image;
+    std::string bytes = read_file("ABC.ROM");
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+    EXPECT_EQ(bytes, expected.text());
+    EXPECT_EQ(bytes.substr(bytes.size() - 49), "93,9A,A1,A8,AF,B6,BD,C4,CB,D2,D9,E0,E7,EE,F5,FC\r\n");
+}
+
+TEST_F(ProgramFileTest, ErasedImageIsWrittenAsFF) {
+    name_file("NONAME");
+    reset_program_header();
+    ASSERT_EQ(write_program_file(), 0);
+    std::string bytes = read_file("NONAME.ROM");
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+    EXPECT_EQ(bytes.substr(9 * 32, 49), "FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF\r\n");
+    EXPECT_EQ(bytes.substr(32, 32), std::string(30, ' ') + "\r\n");
+}
+
+TEST_F(ProgramFileTest, ReadingAcceptsWhatWritingWrote) {
+    name_file("ROUND");
+    set_texts("Round trip");
+    auto image = pattern_image(5);
+    set_image(image);
+    ASSERT_EQ(write_program_file(), 0);
+    ASSERT_EQ(read_program_file(), 0);
+    EXPECT_EQ(header_text(loaded_program.date), "2026/12/22                    ");
+    for (int i = 0; i < HEADER_TEXT_LINES; ++i)
+        EXPECT_EQ(header_text(loaded_program.lines[i]), header_text(*header_text_line(program_header, i)));
+    EXPECT_EQ(std::vector<uint8_t>(loaded_program.image, loaded_program.image + IMAGE_SIZE), image);
+}
+
+// Reading leaves the program alone; only taking the file changes it.
+TEST_F(ProgramFileTest, ReadingChangesNothingUntilTaken) {
+    FileParts parts;
+    parts.header[0] = "New owner                     ";
+    parts.image = pattern_image(2);
+    write_file("NEW.ROM", parts.text());
+    name_file("NEW");
+    auto before = ProgramSnapshot::take();
+    ASSERT_EQ(read_program_file(), 0);
+    EXPECT_EQ(ProgramSnapshot::take(), before);
+    accept_loaded_program();
+    EXPECT_EQ(header_text(program_header.name), "New owner                     ");
+    EXPECT_EQ(header_text(loaded_date), parts.date);
+    EXPECT_EQ(std::vector<uint8_t>(radio_image, radio_image + IMAGE_SIZE), parts.image);
+}
+
+struct ReadCase {
+    const char* what;
+    std::string (*make)();
+    bool good;
+};
+
+std::string good_text() { return FileParts().text(); }
+
+std::string lf_only() {
+    FileParts p;
+    p.line_end = "\n";
+    return p.text();
+}
+
+std::string with_image_line(int line, const std::string& text) {
+    FileParts p;
+    std::string out = p.date + p.line_end;
+    for (const auto& h : p.header) out += h + p.line_end;
+    auto lines = p.image_lines();
+    lines[static_cast<size_t>(line)] = text;
+    for (const auto& l : lines) out += l + p.line_end;
+    return out;
+}
+
+std::string first_image_byte(const std::string& digits) {
+    return with_image_line(0, digits + FileParts().image_lines()[0].substr(2));
+}
+
+const ReadCase READ_CASES[] = {
+    {"CR LF lines", good_text, true},
+    {"LF-only lines", lf_only, true},
+    {"Ctrl-Z after the last line", [] { return good_text() + "\x1A"; }, true},
+    {"anything after Ctrl-Z", [] { return good_text() + "\x1Agarbage\r\nmore"; }, true},
+    {"stray CRs inside lines", [] { return "\r" + good_text().insert(100, "\r\r"); }, true},
+    {"last line without its line end", [] { auto t = good_text(); return t.substr(0, t.size() - 2); }, true},
+    {"lines beyond the 128th", [] { return good_text() + "00,11\r\nnot hex at all\r\n"; }, true},
+    {"lower-case hex digits", [] { return first_image_byte("fe"); }, true},
+    {"other separators", [] { return with_image_line(3, std::string(47, '0').replace(2, 1, ";")); }, true},
+    {"empty file", [] { return std::string(); }, false},
+    {"header line trimmed of its blanks",
+     [] { FileParts p; p.header[0] = "Owner"; return p.text(); }, false},
+    {"header line one too long", [] { FileParts p; p.header[7] += "x"; return p.text(); }, false},
+    {"date line one short", [] { FileParts p; p.date.pop_back(); return p.text(); }, false},
+    {"header only", [] { auto t = good_text(); return t.substr(0, 9 * 32); }, false},
+    {"127 image lines", [] { auto t = good_text(); return t.substr(0, t.size() - 49); }, false},
+    {"last line one short", [] { auto t = good_text(); return t.substr(0, t.size() - 3); }, false},
+    {"Ctrl-Z inside the image", [] { auto t = good_text(); t[2000] = 0x1A; return t; }, false},
+    {"image line one short", [] { return with_image_line(10, std::string(46, '0')); }, false},
+    {"image line one too long", [] { return with_image_line(10, std::string(48, '0')); }, false},
+    {"letter G for a hex digit", [] { return first_image_byte("FG"); }, false},
+    {"blank for a hex digit", [] { return first_image_byte(" F"); }, false},
+    {"byte 0x80 for a hex digit", [] { return first_image_byte("\x80" "0"); }, false},
+    {"digit in the last byte of the last line",
+     [] { return with_image_line(127, FileParts().image_lines()[0].substr(0, 45) + "F:"); }, false},
+};
+
+TEST_F(ProgramFileTest, ReadingTakesOnlyWellFormedFiles) {
+    for (const auto& c : READ_CASES) {
+        SCOPED_TRACE(c.what);
+        write_file("CASE.ROM", c.make());
+        name_file("CASE");
+        EXPECT_EQ(read_program_file(), c.good ? 0 : -1);
+    }
+}
+
+TEST_F(ProgramFileTest, HexDigitsOfEitherCaseGiveTheirValues) {
+    write_file("HEX.ROM", first_image_byte("fe"));
+    name_file("HEX");
+    ASSERT_EQ(read_program_file(), 0);
+    EXPECT_EQ(loaded_program.image[0], 0xFE);
+    write_file("HEX.ROM", first_image_byte("A9"));
+    ASSERT_EQ(read_program_file(), 0);
+    EXPECT_EQ(loaded_program.image[0], 0xA9);
+}
+
+TEST_F(ProgramFileTest, ReadingFailsForWhatIsNoFile) {
+    name_file("GONE");
+    EXPECT_EQ(read_program_file(), -1);
+    std::filesystem::create_directory("DIR.ROM");
+    name_file("DIR");
+    EXPECT_EQ(read_program_file(), -1);
+    ASSERT_EQ(mkfifo("PIPE.ROM", 0600), 0);  // must not wait for a writer
+    name_file("PIPE");
+    EXPECT_EQ(read_program_file(), -1);
+}
+
+TEST_F(ProgramFileTest, NamesAreFoundWhateverTheCaseOfTheirLetters) {
+    write_file("lower.rom", FileParts().text());
+    name_file("LOWER");
+    EXPECT_EQ(read_program_file(), 0);
+    set_texts("Saved");
+    ASSERT_EQ(write_program_file(), 0);
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"lower.rom"});
+    EXPECT_EQ(read_file("lower.rom").substr(32, 11), "Saved line ");
+}
+
+TEST_F(ProgramFileTest, SavingReplacesALongerFileWhole) {
+    write_file("LONG.ROM", std::string(10000, 'x'));
+    name_file("LONG");
+    ASSERT_EQ(write_program_file(), 0);
+    set_texts("Second");
+    ASSERT_EQ(write_program_file(), 0);
+    std::string bytes = read_file("LONG.ROM");
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+    EXPECT_EQ(bytes.substr(32, 13), "Second line 2");
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"LONG.ROM"});
+}
+
+TEST_F(ProgramFileTest, ReplacementKeepsThePermissionsOfTheOldFile) {
+    write_file("PERM.ROM", "old");
+    std::filesystem::permissions("PERM.ROM", std::filesystem::perms(0640));
+    name_file("PERM");
+    ASSERT_EQ(write_program_file(), 0);
+    EXPECT_EQ(std::filesystem::status("PERM.ROM").permissions() & std::filesystem::perms::mask,
+              std::filesystem::perms(0640));
+}
+
+TEST_F(ProgramFileTest, NamesThatLeaveTheDirectoryAreRefused) {
+    std::filesystem::create_directory("A");
+    std::memcpy(program_header.program_file_name, "A/B.ROM", 8);
+    EXPECT_EQ(write_program_file(), -1);
+    EXPECT_TRUE(std::filesystem::is_empty("A"));
+    std::memcpy(program_header.program_file_name, "/B.ROM", 7);
+    EXPECT_EQ(write_program_file(), -1);
+}
+
+struct FaultCase {
+    const char* what;
+    platform::ReplaceFault fault;
+    int result;
+};
+
+const FaultCase FAULTS[] = {
+    {"file cannot be created", platform::ReplaceFault::create, -1},
+    {"disk fills while writing", platform::ReplaceFault::write_no_space, -2},
+    {"write refused", platform::ReplaceFault::write, -1},
+    {"flush to disk fails", platform::ReplaceFault::sync, -1},
+    {"rename fails", platform::ReplaceFault::rename, -1},
+};
+
+TEST_F(ProgramFileTest, AFailedSaveKeepsTheOldFileAsItWas) {
+    const std::string old = "the old file, which is longer than nothing\r\n";
+    for (const auto& c : FAULTS) {
+        SCOPED_TRACE(c.what);
+        write_file("KEEP.ROM", old);
+        name_file("KEEP");
+        platform::inject_replace_fault_for_tests(c.fault);
+        EXPECT_EQ(write_program_file(), c.result);
+        EXPECT_EQ(read_file("KEEP.ROM"), old);
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"KEEP.ROM"});
+    }
+}
+
+// A real refusal of the system while writing: the file-size limit.
+TEST_F(ProgramFileTest, AWriteTheSystemRefusesKeepsTheOldFile) {
+    const std::string old(100, 'o');
+    write_file("LIMIT.ROM", old);
+    name_file("LIMIT");
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int rc = write_program_file();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(read_file("LIMIT.ROM"), old);
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"LIMIT.ROM"});
+}
+
+TEST_F(ProgramFileTest, AReadOnlyDirectoryKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root; the injected faults cover this";
+    write_file("RO.ROM", "old");
+    name_file("RO");
+    std::filesystem::permissions(dir, std::filesystem::perms(0555));
+    int rc = write_program_file();
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(read_file("RO.ROM"), "old");
+}
+
+struct SpaceCase {
+    const char* what;
+    uint64_t free;
+    bool file_exists;
+    int result;
+};
+
+const SpaceCase SPACE_CASES[] = {
+    {"room for the file", PROGRAM_FILE_SIZE, false, 0},
+    {"one byte short, new file", PROGRAM_FILE_SIZE - 1, false, -2},
+    {"one byte short, file to overwrite", PROGRAM_FILE_SIZE - 1, true, 0},
+    // More than 32 bits of free space must not wrap round to little.
+    {"exactly 4 GiB free", uint64_t{1} << 32, false, 0},
+};
+
+TEST_F(ProgramFileTest, TheFreeSpaceCheckStopsOnlyNewFiles) {
+    for (const auto& c : SPACE_CASES) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("SPACE.ROM");
+        if (c.file_exists) write_file("SPACE.ROM", "old");
+        name_file("SPACE");
+        platform::set_free_space_for_tests(c.free);
+        EXPECT_EQ(write_program_file(), c.result);
+        EXPECT_EQ(exists("SPACE.ROM"), c.file_exists || c.result == 0);
+        if (c.result == 0) {
+            EXPECT_EQ(read_file("SPACE.ROM").size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+        }
+    }
+}
+
+// A save killed at any moment leaves the old file or the new one, whole.
+TEST_F(ProgramFileTest, ASaveKilledAtAnyPointLeavesAWholeFile) {
+    name_file("CRASH");
+    set_texts("gen 0");
+    set_image(pattern_image(0));
+    ASSERT_EQ(write_program_file(), 0);
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> delay_us(0, 4000);
+    int last_generation = 0;
+    for (int generation = 1; generation <= 40; ++generation) {
+        SCOPED_TRACE(generation);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            set_texts("gen " + std::to_string(generation));
+            set_image(pattern_image(generation));
+            for (;;) write_program_file();
+        }
+        usleep(static_cast<useconds_t>(delay_us(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        std::string bytes = read_file("CRASH.ROM");
+        ASSERT_EQ(bytes.size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+        ASSERT_EQ(read_program_file(), 0);
+        std::string name = header_text(loaded_program.lines[0]);
+        int found = std::atoi(name.c_str() + 4);
+        ASSERT_TRUE(found == last_generation || found == generation) << name;
+        auto image = pattern_image(found);
+        EXPECT_EQ(std::vector<uint8_t>(loaded_program.image, loaded_program.image + IMAGE_SIZE), image);
+        last_generation = found;
+    }
+    EXPECT_EQ(program_file_names(), std::vector<std::string>{"CRASH"});
+}
+
+}  // namespace
