@@ -439,7 +439,7 @@ TEST_F(Page3Test, ToneStandardChoices) {
 
 TEST_F(Page3Test, CcirTwoReadsAsCcirWithFortyMillisecondsLater) {
     make_menus(1);
-    EXPECT_EQ(run_page(path_to(17) + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER, KEY_PGDN}), -1);
+    EXPECT_EQ(run_page(path_to(17) + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER, KEY_PGDN, KEY_PGUP}), -1);
     EXPECT_EQ(text(72, 4, 6), "CCIR  ");
     EXPECT_EQ(text(72, 6, 3), "40 ");
 }
@@ -627,7 +627,7 @@ TEST_F(Page3Test, EmergencyPagerSelectInFamilyA) {
 
 TEST_F(Page3Test, PgDnComesBackToTheFirstMenu) {
     make_menus(3);
-    EXPECT_EQ(run_page({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_ENTER, KEY_DOWN, KEY_PGDN}), -1);
+    EXPECT_EQ(run_page({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_ENTER, KEY_DOWN, KEY_PGDN, KEY_PGUP}), -1);
     EXPECT_EQ(text(26, 5, 1), "1");
     EXPECT_EQ(text(26, 6, 4), "1111");
     EXPECT_EQ(highlighted_field(), 1);
