@@ -48,6 +48,12 @@ void drop_index(uint8_t& index, int c) {
 
 void remove_group(int g) {
     for (int k = g; k < GROUP_RECORDS - 1; ++k) groups[k] = groups[k + 1];
+    if constexpr (family::IS_A) {
+        // Each group has its END OF TX TONE flag; it moves down with its group.
+        uint8_t* flags = common_data.end_of_tx_tone;
+        for (int k = g; k < GROUP_RECORDS - 1; ++k) flags[k] = flags[k + 1];
+        flags[GROUP_RECORDS - 1] = 0;
+    }
     reset_group_slot(GROUP_RECORDS - 1);
     if (group_count > 0) --group_count;
 }

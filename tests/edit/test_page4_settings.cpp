@@ -403,6 +403,9 @@ TEST_F(Page4, DeletingAGroupsLastChannelMovesTheLaterGroupsDown) {
     groups[1].emergency_channel = 2;
     groups[1].channels[1].emergency_channel_flag = 1;
     groups[2].channels[0].busy_lockout_enable = 1;
+    common_data.end_of_tx_tone[0] = 1;  // each group's END OF TX TONE goes with it
+    common_data.end_of_tx_tone[2] = 1;
+    common_data.end_of_tx_tone[7] = 1;
     // Group 1's only channel goes, and with it the group.
     EXPECT_EQ(page(to(MODIFY_DELETE) + DELETE), -100);
     EXPECT_EQ(group_count, 2);
@@ -414,6 +417,8 @@ TEST_F(Page4, DeletingAGroupsLastChannelMovesTheLaterGroupsDown) {
     EXPECT_EQ(groups[2].channel_count, 0);
     EXPECT_EQ(groups[GROUP_RECORDS - 1].channel_count, 0);
     EXPECT_EQ(groups[GROUP_RECORDS - 1].emergency_channel, NOT_SET);
+    const uint8_t* tones = common_data.end_of_tx_tone;
+    EXPECT_EQ(std::vector<uint8_t>(tones, tones + 8), (std::vector<uint8_t>{0, 1, 0, 0, 0, 0, 1, 0}));
     EXPECT_EQ(text(29, 5, 7), "1     2");
     EXPECT_EQ(highlighted(), GROUP_NUMBER);
     encode_image();
