@@ -111,6 +111,9 @@ void start_new_program() {
 }
 
 void draw_main_screen() {
+    // The actions may leave any attribute selected (a confirmation ends in
+    // attr_select); the screen is cleared to the normal background.
+    select_attr(attr_normal);
     clear_screen();
     draw_title_line("MAIN MENU");
     select_attr(attr_normal);

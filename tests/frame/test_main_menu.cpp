@@ -123,6 +123,29 @@ TEST_F(MainMenu, EscOrQuitConfirmedEndsTheLoop) {
     EXPECT_EQ(screen->bells, 1);
 }
 
+// The main screen is drawn on the normal background whatever attribute the
+// action left selected (a confirmation ends in the select attribute).
+TEST_F(MainMenu, RedrawAfterAnActionUsesTheNormalBackground) {
+    struct Case {
+        const char* name;
+        std::vector<KeyWord> k;
+    } cases[] = {
+        {"READ RADIO answered no", {KEY_DOWN, KEY_ENTER, key_for_char('n')}},
+        {"ERASE PROGRAM answered no", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, key_for_char('n')}},
+        {"ERASE PROGRAM answered yes", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, key_for_char('y')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw_main_screen();
+        script(c.k);
+        EXPECT_FALSE(run([] { run_main_menu(); }));
+        EXPECT_EQ(text(50, 1, 9), "MAIN MENU");
+        for (int y : {2, 4, 20, 22, 23, 24, 25}) EXPECT_EQ(attr(1, y), attr_normal) << "row " << y;
+        EXPECT_EQ(attr(30, 3), attr_normal);
+        EXPECT_EQ(attr(5, 21), attr_normal);
+    }
+}
+
 TEST_F(MainMenu, FamilyKeys) {
     setenv("SHELL", "/bin/true", 1);
     // Family D: F1 runs the shell, F5 shows GROUP INFORMATION until Esc.
