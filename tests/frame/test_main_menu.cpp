@@ -194,7 +194,14 @@ TEST_F(MainMenu, FamilyKeys) {
         script({KEY_F1, KEY_F5, KEY_ESC});
     else
         script({KEY_F1, KEY_F5});
+    screen->keep_snapshots = true;
     EXPECT_FALSE(run([] { run_main_menu(); }));
+    if constexpr (family::IS_D) {
+        // Right after start-up there is no group to show.
+        ASSERT_GE(screen->snapshots.size(), 3u);
+        EXPECT_EQ(screen->snapshots[2][0].substr(49, 17), "GROUP INFORMATION");
+        EXPECT_EQ(screen->snapshots[2][10].substr(31, 18), "NO GROUP AVAILABLE");
+    }
     EXPECT_EQ(screen->suspends, family::IS_D ? 1 : 0);
     EXPECT_EQ(highlighted(), 2);
     EXPECT_EQ(text(50, 1, 9), "MAIN MENU");
