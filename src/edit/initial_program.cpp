@@ -1,4 +1,294 @@
+// INITIAL PROGRAM: the factory and dealer data of the radio, and the READ and
+// WRITE of the whole radio, factory area included.
 #include "edit/initial_program.hpp"
 
-// Placeholder until the form is built.
-void initial_program() {}
+#include <cstdio>
+#include <iterator>
+
+#include "edit/page_fields.hpp"
+#include "family/family.hpp"
+#include "frame/catalogue.hpp"
+#include "frame/toolkit.hpp"
+#include "image/model.hpp"
+#include "link/radio_ops.hpp"
+
+using namespace page_fields;
+
+namespace {
+
+constexpr int LABEL_COL = 20, VALUE_COL = 53, FIRST_ROW = 6;
+
+// Prompts of this form.
+constexpr int P_TEST_MODE = 3, P_LOT_NUMBER = 4, P_SERIAL_NUMBER = 5, P_FREQUENCY_RANGE = 6;
+constexpr int P_TX_B_DELAY = 7, P_CTCSS_THRESHOLD = 8, P_RX_DCS_PHASE = 9, P_CHANNEL_STEP = 10;
+constexpr int P_READ_WRITE = 99, P_SERVICE_DISABLE = 105;
+
+constexpr int SERIAL_DIGITS = 6;
+constexpr int PROGRAM_ALL_BLOCKS = 1;  // program_radio mode: factory area included
+
+constexpr const char* TEST_MODE_CHOICES[] = {"OFF", "ON "};  // shown sense, see load_test_mode
+constexpr const char* SERVICE_CHOICES[] = {"OFF    ", "ON     ", "DISABLE"};
+constexpr const char* BAND_CHOICES[] = {"UHF", "VHF"};
+constexpr const char* STEP_CHOICES[] = {"6.25", "5.00"};
+constexpr const char* PHASE_CHOICES[] = {"NORMAL", "INVERT"};
+constexpr const char* READ_WRITE_CHOICES[] = {"READ ", "WRITE"};
+constexpr int READ = 0, WRITE = 1;
+
+constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
+constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
+
+// ---- how values show ----
+
+// The radio stores 0 for test mode ON; the form offers OFF on the left and ON
+// on the right like every other switch, so the field works on the flipped value.
+// A value other than 0 or 1 (an image written elsewhere) passes through as it is.
+int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
+int load_test_mode() { return flip_test_mode(initial_data.test_mode_enable); }
+void store_test_mode(int v) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(v)); }
+
+void show_lot_number(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%02d", v); }
+
+// The serial number is three bytes of packed BCD, first digits first. Each
+// nibble shows as its hex digit: for valid BCD that is the six-digit decimal
+// number; an erased image (0xFF bytes) shows FFFFFF rather than a number of
+// more than six digits.
+int load_serial() {
+    const uint8_t* s = initial_data.serial_number;
+    return s[0] << 16 | s[1] << 8 | s[2];
+}
+void store_serial(int v) {
+    for (int i = 0; i < 3; ++i) initial_data.serial_number[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
+}
+void show_serial(int v, char* out) {
+    for (int i = 0; i < SERIAL_DIGITS; ++i) out[i] = hex_digit_char((v >> (20 - 4 * i)) & 0x0F);
+    out[SERIAL_DIGITS] = '\0';
+}
+// The six characters back into the packed value; each is a typed digit or a
+// hex digit the field showed, so the bytes the user did not touch stay as they were.
+int pack_serial(const char* text) {
+    int v = 0;
+    for (int i = 0; i < SERIAL_DIGITS; ++i) v = v << 4 | (hex_digit_value(text[i]) & 0x0F);
+    return v;
+}
+
+// v packs channel_step (high byte) and step_factor (low byte).
+int load_channel_step() { return initial_data.channel_step << 8 | initial_data.step_factor; }
+void show_channel_step(int v, char* out) {
+    const double base = (v >> 8) == 0 ? 6.25 : 5.0;
+    std::snprintf(out, VALUE_TEXT_MAX + 1, "%2.2lf", ((v & 0xFF) + 1) * base);
+}
+
+void show_tx_b_delay(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 5); }
+
+// ---- editors and their extra work, defined after the field table ----
+
+int edit_serial(const Field& f);
+int edit_band(const Field& f);
+int edit_step(const Field& f);
+int edit_read_write(const Field& f);
+void band_changed(int before, int after);
+void step_changed(int before, int after);
+bool couple_delay(int d);
+void read_or_write(int before, int after);
+
+enum : int {
+    TEST_MODE, SERVICE_DISABLE, LOT_NUMBER, SERIAL_NUMBER, FREQUENCY_RANGE, CHANNEL_STEP,
+    TX_B_DELAY, CTCSS_THRESHOLD, RX_DCS_PHASE, READ_WRITE
+};
+
+constexpr Field at_row(Field f, int index) {
+    f.label_col = LABEL_COL;
+    f.row = FIRST_ROW + index;
+    return f;
+}
+
+constexpr Field FIELDS[] = {
+    at_row({.label = "TEST MODE ENABLE             :", .value_col = VALUE_COL, .prompt = P_TEST_MODE,
+            .load = load_test_mode, .store = store_test_mode,
+            .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
+           TEST_MODE),
+    at_row({.label = "SERVICE DISABLE              :", .value_col = VALUE_COL,
+            .prompt = P_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
+            .choices = SERVICE_CHOICES, .step = range(0, 2)},
+           SERVICE_DISABLE),
+    at_row({.label = "LOT NUMBER                   :", .value_col = VALUE_COL, .prompt = P_LOT_NUMBER,
+            .ref = [] { return &initial_data.lot_number; },
+            .format = show_lot_number, .blank = 3, .step = range(1, 99)},
+           LOT_NUMBER),
+    at_row({.label = "SERIAL NUMBER                :", .value_col = VALUE_COL,
+            .prompt = P_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
+            .format = show_serial, .edit = edit_serial},
+           SERIAL_NUMBER),
+    at_row({.label = "FREQUENCY RANGE              :", .value_col = VALUE_COL,
+            .prompt = P_FREQUENCY_RANGE, .ref = [] { return &initial_data.frequency_range; },
+            .choices = BAND_CHOICES, .step = TWO_CHOICE, .follow_up = band_changed, .edit = edit_band},
+           FREQUENCY_RANGE),
+    at_row({.label = "CHANNEL STEP(kHz)            :", .value_col = VALUE_COL,
+            .prompt = P_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
+            .format = show_channel_step, .blank = 7, .edit = edit_step},
+           CHANNEL_STEP),
+    at_row({.label = "TX + B DELAY(msec)           :", .value_col = VALUE_COL, .prompt = P_TX_B_DELAY,
+            .ref = [] { return &initial_data.tx_b_delay; },
+            .format = show_tx_b_delay, .blank = 4, .step = range(1, 19), .accept = couple_delay},
+           TX_B_DELAY),
+    at_row({.label = "CTCSS DECODER THRESHOLD      :", .value_col = VALUE_COL,
+            .prompt = P_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
+            .blank = 3, .step = range(40, 50)},
+           CTCSS_THRESHOLD),
+    at_row({.label = "RX DCS PHASE                 :", .value_col = VALUE_COL, .prompt = P_RX_DCS_PHASE,
+            .ref = [] { return &initial_data.rx_dcs_phase; },
+            .choices = PHASE_CHOICES, .step = TWO_CHOICE},
+           RX_DCS_PHASE),
+    // No value of its own: row 15 shows the last choice only once it is made.
+    at_row({.label = "READ/WRITE INITIAL DATA       ", .edit = edit_read_write}, READ_WRITE),
+};
+static_assert(std::size(FIELDS) == READ_WRITE + 1);
+
+// The CHANNEL STEP choice offers the base steps; the form then shows the raster.
+constexpr Field STEP_ENTRY{.prompt = P_CHANNEL_STEP,
+                           .ref = [] { return &initial_data.channel_step; },
+                           .choices = STEP_CHOICES, .step = TWO_CHOICE,
+                           .follow_up = step_changed};
+// READ/WRITE always starts at READ; the choice is passed on, not stored.
+constexpr Field READ_WRITE_ENTRY{.prompt = P_READ_WRITE,
+                                 .load = [] { return READ; }, .store = [](int) {},
+                                 .choices = READ_WRITE_CHOICES, .step = TWO_CHOICE,
+                                 .follow_up = read_or_write};
+
+void draw_form() {
+    select_attr(attr_normal);
+    clear_screen();
+    draw_title_line("INITIAL PROGRAM");
+    draw_memory_line();
+    draw_labels(FIELDS);
+    draw_key_help("Esc = Back To Main Menu");
+    show_memory_left(0);
+    draw_values(FIELDS);
+}
+
+// ---- serial number ----
+
+int edit_serial(const Field& f) {
+    char digits[SERIAL_DIGITS + 1];
+    show_serial(field_value(f), digits);
+    show_prompt(f.prompt);
+    select_attr(attr_select);
+    const int result = edit_text_field(1, ENTRY_ROW, ENTRY_COL, SERIAL_DIGITS, 0, digits);
+    select_attr(attr_normal);
+    // Esc (or F1) leaves the number as it was.
+    if (result == EDIT_ACCEPTED) set_field_value(f, pack_serial(digits));
+    show_field_value(f);
+    show_prompt(PROMPT_CLEAR);
+    return result == EDIT_ACCEPTED ? FIELD_STORED : FIELD_CANCELLED;
+}
+
+// ---- band and step: both erase the channels ----
+
+// Channels entered for one band and step are step counts of that raster and
+// mean nothing on another, so a change removes all of them; selcall menus,
+// tags and every other setting stay.
+void erase_channel_data() {
+    group_count = 0;
+    total_channel_count = 0;
+    for (GroupRecord& g : groups) {
+        g.channel_count = 0;
+        g.first_channel = NOT_SET;
+        g.last_channel = NOT_SET;
+        g.emergency_channel = NOT_SET;
+        if constexpr (family::IS_D) {
+            g.priority_channel_index = NOT_SET;
+            g.priority2_channel_index = NOT_SET;
+        }
+    }
+    for (int g = 0; g < GROUP_RECORDS; ++g)
+        for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+}
+
+// The warning comes before the choice; Esc on it leaves everything as it was.
+bool erase_warning_accepted() {
+    if (show_message(MSG_ERASE_CHANNEL_DATA) != KEY_ESC) return true;
+    show_prompt(PROMPT_CLEAR);
+    return false;
+}
+
+int edit_band(const Field& f) { return erase_warning_accepted() ? edit_value(f) : FIELD_CANCELLED; }
+int edit_step(const Field&) { return erase_warning_accepted() ? edit_value(STEP_ENTRY) : FIELD_CANCELLED; }
+
+// Also when the band chosen is the one already set. Each band brings its usual
+// step and DCS phase: UHF 6.25 kHz and INVERT, VHF 5.00 kHz and NORMAL.
+void band_changed(int, int) {
+    const bool vhf = initial_data.frequency_range == 1;
+    initial_data.channel_step = vhf ? 1 : 0;
+    initial_data.rx_dcs_phase = vhf ? 0 : 1;
+    erase_channel_data();
+    set_synthesiser_values();
+    show_field_value(FIELDS[CHANNEL_STEP]);
+    show_field_value(FIELDS[RX_DCS_PHASE]);
+    show_memory_left(0);
+}
+
+void step_changed(int, int) {
+    erase_channel_data();
+    set_synthesiser_values();
+    show_field_value(FIELDS[CHANNEL_STEP]);
+    show_memory_left(0);
+}
+
+// ---- TX + B delay ----
+
+// The slowest scan step (units of 10 ms) that still outlasts delay d (units of 5 ms).
+int min_scan_speed(int d) {
+    if (d >= 10) return 10;
+    if (d >= 8) return 5;
+    if (d >= 6) return 4;
+    if (d >= 4) return 3;
+    return 0;
+}
+constexpr uint8_t OFF_TIME_50MS = 0, OFF_TIME_100MS = 1;
+constexpr int OFF_TIME_50MS_MAX_DELAY = 9;
+
+// Raises the scan speed and the battery-save off time a delay d no longer fits
+// in, with the warning that names what changed; then the delay is stored.
+bool couple_delay(int d) {
+    bool scan_changed = false, off_time_changed = false;
+    if (common_data.scan_speed < min_scan_speed(d)) {
+        common_data.scan_speed = static_cast<uint8_t>(min_scan_speed(d));
+        scan_changed = true;
+    }
+    if (common_data.battery_save_enable == 1 && common_data.battery_save_off_time == OFF_TIME_50MS &&
+        d > OFF_TIME_50MS_MAX_DELAY) {
+        common_data.battery_save_off_time = OFF_TIME_100MS;
+        off_time_changed = true;
+    }
+    if (scan_changed && off_time_changed)
+        show_message(MSG_CHANGED_SCAN_SPEED_AND_BATTERY_SAVE);
+    else if (scan_changed)
+        show_message(MSG_CHANGED_SCAN_SPEED);
+    else if (off_time_changed)
+        show_message(MSG_CHANGED_BATTERY_SAVE);
+    return true;
+}
+
+// ---- READ / WRITE ----
+
+int edit_read_write(const Field&) { return edit_value(READ_WRITE_ENTRY); }
+
+// The radio operations ask their own question and show their own failures;
+// either way the form comes back showing the working model as it now is.
+void read_or_write(int, int choice) {
+    select_attr(attr_normal);
+    print_at(VALUE_COL, FIELDS[READ_WRITE].row, READ_WRITE_CHOICES[choice == WRITE ? WRITE : READ]);
+    show_prompt(PROMPT_CLEAR);
+    if (choice == WRITE)
+        program_radio(PROGRAM_ALL_BLOCKS);
+    else
+        read_radio();
+    draw_form();
+}
+
+}  // namespace
+
+void initial_program() {
+    Page form{.fields = FIELDS, .draw = draw_form, .first = TEST_MODE, .pgup_returns = false};
+    run_page(form);
+}

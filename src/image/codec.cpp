@@ -20,7 +20,7 @@ constexpr uint8_t A_POSITION_AUX = 2;
 
 // The family D memory-channel mask, read with the common data and applied to
 // the channels.
-uint16_t decoded_memory_mask = 0;
+[[maybe_unused]] uint16_t decoded_memory_mask = 0;
 
 bool is_dtmf(uint8_t format) { return format == FORMAT_DTMF; }
 
@@ -326,8 +326,13 @@ void encode_channel_record(int at, ChannelRecord& ch) {
     put_bytes(at + CHANNEL_TAG, ch.channel_tag, CHANNEL_TAG_LENGTH);
 }
 
+// Groups and channels the encoder writes: the model's counts, held to its
+// tables should a page ever leave them larger.
+int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
+int channels_in_use(const GroupRecord& g) { return std::min<int>(g.channel_count, CHANNELS_PER_GROUP); }
+
 // The group's emergency channel is dropped: no channel is it any longer.
-void drop_emergency_channel(GroupRecord& gr) {
+[[maybe_unused]] void drop_emergency_channel(GroupRecord& gr) {
     gr.emergency_channel = NOT_SET;
     for (ChannelRecord& ch : gr.channels) ch.emergency_channel_flag = 0;
 }
@@ -447,8 +452,8 @@ void decode_common_data() {
     const uint8_t resume = get_byte(SCAN_RESUME_TIME);
     c.scan_resume_time = resume > 0 ? resume - 1 : 0;
 
-    const uint8_t groups_in_use = get_byte(GROUP_COUNT);
-    c.group_count = std::min<uint16_t>(groups_in_use, family::GROUP_LIMIT);
+    const uint8_t group_byte = get_byte(GROUP_COUNT);
+    c.group_count = std::min<uint16_t>(group_byte, family::GROUP_LIMIT);
 
     const uint8_t flags = get_byte(TX_TONE_FLAGS);
     for (int i = 0; i < 8; ++i) c.tx_tone_enable[i] = (flags >> i) & 1;
@@ -651,7 +656,7 @@ void encode_common_data() {
     put_byte(TX_INHIBIT_TIME, c.tx_inhibit_time);
     put_byte(SCAN_RESUME_TIME, c.scan_resume_time == 255 ? SCAN_RESUME_MAX : c.scan_resume_time + 1);
 
-    put_byte(GROUP_COUNT, c.group_count);
+    put_byte(GROUP_COUNT, groups_in_use());
     put_byte(ZERO_BYTE_AA, 0);
     unsigned flags = 0;
     for (int i = 0; i < 8; ++i) flags |= (c.tx_tone_enable[i] & 1u) << i;
@@ -708,20 +713,19 @@ uint16_t encode_selcall_menus() {
 void encode_channels(uint16_t& offset_ref) {
     int offset = offset_ref;
     put_byte(CHANNEL_DATA_START, offset / 16);
-    const int group_total = std::min<int>(group_count, GROUP_RECORDS);
     unsigned sum = 0;
-    for (int g = 0; g < group_total; ++g) {
+    for (int g = 0; g < groups_in_use(); ++g) {
         GroupRecord& gr = groups[g];
-        const int count = std::min<int>(gr.channel_count, CHANNELS_PER_GROUP);
+        const int count = channels_in_use(gr);
         for (int c = 0; c < count; ++c) {
             encode_channel_record(offset, gr.channels[c]);
             // Past the end of the image nothing more is written.
             offset = std::min(offset + CHANNEL_RECORD_SIZE, IMAGE_SIZE);
         }
-        sum = (sum + gr.channel_count) & 0xFF;
+        sum = (sum + count) & 0xFF;
         const int e = group_offset(g);
         put_byte(e + GROUP_RESERVED, 0);
-        put_byte(e + GROUP_FIRST, sum - gr.channel_count);
+        put_byte(e + GROUP_FIRST, sum - count);
         put_byte(e + GROUP_LAST, sum - 1);
         if constexpr (family::IS_D) {
             put_byte(e + GROUP_PRIORITY, gr.priority_channel_index);
@@ -732,6 +736,6 @@ void encode_channels(uint16_t& offset_ref) {
         }
         put_byte(e + GROUP_EMERGENCY, gr.emergency_channel);
     }
-    put_byte(GROUP_COUNT, group_count);
+    put_byte(GROUP_COUNT, groups_in_use());
     offset_ref = static_cast<uint16_t>(offset);
 }

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
+
+uint8_t com_port = 0;
 
 namespace {
 
@@ -170,10 +171,14 @@ bool reply_bytes(const uint8_t* line, size_t len, uint8_t* out, size_t count) {
 }
 
 // The retry rule: counts a failed attempt; true when another one may follow,
-// after the pause.
+// after the pause. Whatever the radio sent for the failed attempt (a late
+// answer, the rest of a refused line) is dropped then, so that it cannot be
+// taken for the answer to the next frame.
 bool may_retry(int& counter) {
     if (++counter > LINK_MAX_RETRIES) return false;
     platform::delay_ms(RETRY_PAUSE_MS);
+    g_rx_len = g_rx_pos = 0;
+    if (g_line && !g_line_gone) g_line->drain();
     return true;
 }
 
@@ -249,7 +254,13 @@ int serial_open() {
     }
     std::string path = platform::serial_device_path(com_port);
     if (g_port.is_open() && (g_port.path() != path || g_port.gone())) g_port.close();
-    bool ready = g_port.is_open() ? g_port.configure() : g_port.open(path);
+    bool ready = g_port.is_open() && g_port.configure();
+    if (!ready) {
+        // Not open yet, or the device behind the open port went away since the
+        // last transfer (adapter unplugged and plugged in again): open afresh.
+        g_port.close();
+        ready = g_port.open(path);
+    }
     if (!ready) {
         g_reason = g_port.error();
         g_line = nullptr;

@@ -135,8 +135,9 @@ class Session:
         fg, bg (SGR colour numbers, None for default), bold, blink, reverse."""
         out = self.tmux("capture-pane", "-p", "-e", "-t", "e2e")
         rows = []
+        style = {"fg": None, "bg": None, "bold": False, "blink": False, "reverse": False}
         for line in (out.split("\n") + [""] * HEIGHT)[:HEIGHT]:
-            rows.append(parse_sgr_line(line))
+            rows.append(parse_sgr_line(line, style))
         return rows
 
     def wait_for(self, text, timeout=10.0):
@@ -169,8 +170,12 @@ class Session:
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
-def parse_sgr_line(line):
-    style = {"fg": None, "bg": None, "bold": False, "blink": False, "reverse": False}
+def parse_sgr_line(line, style=None):
+    """Cells of one captured line. tmux carries the style over from the line
+    before (it repeats no escape that would change nothing), so the caller
+    hands in the style the previous line ended with; it is updated in place."""
+    if style is None:
+        style = {"fg": None, "bg": None, "bold": False, "blink": False, "reverse": False}
     cells = []
     pos = 0
     for m in _SGR.finditer(line):

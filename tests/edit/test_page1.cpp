@@ -315,7 +315,7 @@ TEST_F(Page1, PageChainReturnCodes) {
         {"PgUp on page 1 is ignored", {KEY_PGUP}, false, "(1/4)"},
         {"Esc on page 2 unwinds at once", {KEY_PGDN, KEY_ESC}, true, "(2/4)"},
         {"PgUp on page 2 comes back", {KEY_PGDN, KEY_PGUP}, false, "(1/4)"},
-        {"PgDn from page 2 and back, then Esc", {KEY_PGDN, KEY_PGDN, KEY_ESC}, true, "(2/4)"},
+        {"PgDn from page 2 and back, then Esc", {KEY_PGDN, KEY_PGDN, KEY_PGUP, KEY_ESC}, true, "(2/4)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

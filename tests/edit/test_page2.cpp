@@ -33,8 +33,8 @@ TEST_F(Page2, PageChainReturnCodes) {
     } cases[] = {
         {"Esc", {KEY_ESC}, true, 1},
         {"PgUp", {KEY_PGUP}, true, 0},
-        {"PgDn, back from page 3, then Esc", {KEY_PGDN, KEY_ESC}, true, 1},
-        {"Down, PgDn and back: cursor on the first field", {KEY_DOWN, KEY_PGDN}, false, -5},
+        {"PgDn, back from page 3, then Esc", {KEY_PGDN, KEY_PGUP, KEY_ESC}, true, 1},
+        {"Down, PgDn and back: cursor on the first field", {KEY_DOWN, KEY_PGDN, KEY_PGUP}, false, -5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -125,7 +125,12 @@ TEST_F(MainMenu, EscOrQuitConfirmedEndsTheLoop) {
 
 TEST_F(MainMenu, FamilyKeys) {
     setenv("SHELL", "/bin/true", 1);
-    script({KEY_F1, KEY_F5});
+    // Family D: F1 runs the shell, F5 shows GROUP INFORMATION until Esc.
+    // Family A ignores both keys.
+    if constexpr (family::IS_D)
+        script({KEY_F1, KEY_F5, KEY_ESC});
+    else
+        script({KEY_F1, KEY_F5});
     EXPECT_FALSE(run([] { run_main_menu(); }));
     EXPECT_EQ(screen->suspends, family::IS_D ? 1 : 0);
     EXPECT_EQ(highlighted(), 2);

@@ -258,6 +258,10 @@ void SimRadio::handle_input(const uint8_t* data, size_t n) {
                 rx_ = Rx::idle;
             } else if (body_.size() >= MAX_BODY) {
                 std::string frame = "\x01" + body_;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    frames_.push_back({frame, std::string(1, static_cast<char>(NAK))});
+                }
                 log_frame(frame, std::string(1, static_cast<char>(NAK)));
                 send(std::string(1, static_cast<char>(NAK)));
                 rx_ = Rx::skip;
@@ -336,8 +340,11 @@ std::string SimRadio::answer(const std::string& body) {
     std::string digits = hex_bytes(&eeprom_[addr], command == "140" ? 16 : 1, faults_.lowercase);
     if (command == "140" && addr == faults_.corrupt_block &&
         (faults_.corrupt_times < 0 || corruptions_done_ < faults_.corrupt_times)) {
+        // A different wrong digit each time, as line noise would give: two
+        // corrupted reads in a row differ from each other too.
         ++corruptions_done_;
-        digits[0] = digits[0] == '0' ? '1' : '0';
+        int wrong = (eeprom_[addr] >> 4) ^ ((corruptions_done_ - 1) % 15 + 1);
+        digits[0] = (faults_.lowercase ? "0123456789abcdef" : "0123456789ABCDEF")[wrong];
     }
     return command + digits + std::string(faults_.pad_reply > 0 ? faults_.pad_reply : 0, '0') + "\r";
 }

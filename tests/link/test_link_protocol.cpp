@@ -1,0 +1,265 @@
+// Reply handling of the radio protocol, byte by byte, over a stand-in line
+// whose far end is a function of each frame, with the test's fake clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "family/family.hpp"
+#include "image/model.hpp"
+#include "link/radio_link.hpp"
+#include "platform/clock.hpp"
+#include "platform/serial.hpp"
+#include "support/fixture.hpp"
+
+namespace {
+
+const std::string NAK(1, '\x15');
+const std::string ACK(1, '\x06');
+
+// The far end: each frame written gets the answer `respond` gives it.
+class ScriptedLine : public platform::SerialLine {
+public:
+    std::function<std::string(const std::string& frame, int n)> respond;
+    std::vector<std::string> written;
+    std::vector<uint64_t> written_at;  // clock time of each frame
+
+    // When set, answers arrive one byte every `drip_ms`.
+    uint32_t drip_ms = 0;
+
+    bool write_all(const uint8_t* data, size_t n) override {
+        std::string frame(reinterpret_cast<const char*>(data), n);
+        written.push_back(frame);
+        written_at.push_back(platform::clock().now_ms());
+        if (respond) (drip_ms ? pending_ : input_) += respond(frame, static_cast<int>(written.size()));
+        return true;
+    }
+    long read_some(uint8_t* buf, size_t n) override {
+        size_t k = std::min(n, input_.size());
+        std::memcpy(buf, input_.data(), k);
+        input_.erase(0, k);
+        return static_cast<long>(k);
+    }
+    platform::SerialWait wait_readable(uint32_t timeout_ms) override {
+        if (!input_.empty()) return platform::SerialWait::readable;
+        if (!pending_.empty() && drip_ms <= timeout_ms) {
+            platform::clock().sleep_ms(drip_ms);
+            input_ += pending_[0];
+            pending_.erase(0, 1);
+            return platform::SerialWait::readable;
+        }
+        platform::clock().sleep_ms(timeout_ms);
+        return platform::SerialWait::timed_out;
+    }
+    void drain() override {
+        input_.clear();
+        pending_.clear();
+    }
+    // Bytes that arrive on their own.
+    void arrive(const std::string& s) { input_ += s; }
+
+private:
+    std::string input_;
+    std::string pending_;
+};
+
+// What a working radio answers, from `eeprom`.
+std::string radio_answer(const std::string& frame, const uint8_t* eeprom) {
+    std::string cmd = frame.substr(1, 3);
+    int addr = std::stoi(frame.substr(4, 3), nullptr, 16);
+    if (cmd == "110" || cmd == "130") return ACK;
+    static const char* hex = "0123456789ABCDEF";
+    std::string line = cmd;
+    for (int k = 0; k < (cmd == "140" ? 16 : 1); ++k) {
+        line += hex[eeprom[addr + k] >> 4];
+        line += hex[eeprom[addr + k] & 0xF];
+    }
+    return line + "\r";
+}
+
+class LinkProtocolTest : public testing_support::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        for (int i = 0; i < IMAGE_SIZE; ++i) eeprom[i] = static_cast<uint8_t>(i * 13 + 1);
+        eeprom[0x0E] = 0;
+        link_use_line(&line);
+    }
+    void TearDown() override {
+        link_use_line(nullptr);
+        ProgramTest::TearDown();
+    }
+    int frames_for(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& f : line.written) n += f.compare(0, prefix.size(), prefix) == 0;
+        return n;
+    }
+
+    uint8_t eeprom[IMAGE_SIZE];
+    ScriptedLine line;
+};
+
+TEST_F(LinkProtocolTest, BytesOtherThanAckAndNakAreIgnoredWhileWaitingForAck) {
+    line.respond = [&](const std::string& f, int) {
+        return f[2] == '3' ? std::string("\r\x07\x33") + ACK : radio_answer(f, radio_image);
+    };
+    std::memset(radio_image, 0x5A, IMAGE_SIZE);
+    EXPECT_EQ(write_image(0), 0);
+    EXPECT_EQ(frames_for("\x01" "130"), 124) << "every block once, none retried";
+}
+
+TEST_F(LinkProtocolTest, ReplyThatIsNotAValidBlockFailsAndNothingIsStored) {
+    struct Case {
+        const char* name;
+        std::string line;  // the same line for both reads of every attempt
+    } cases[] = {
+        {"too short", "140\r"},
+        {"one digit short", "140" + std::string(31, '0') + "\r"},
+        {"not hex", "140" + std::string(30, '0') + "G0\r"},
+        {"blank", "\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.respond = [&](const std::string&, int) { return c.line; };
+        std::memset(radio_image, 0x77, IMAGE_SIZE);
+        EXPECT_EQ(read_image(), -1);
+        EXPECT_EQ(line.written.size(), 8u) << "four attempts of two reads";
+        EXPECT_EQ(radio_image[0], 0x77);
+    }
+}
+
+TEST_F(LinkProtocolTest, ReplyThatIsNotAValidByteFails) {
+    struct Case {
+        const char* name;
+        std::string line;
+    } cases[] = {{"too short", "12\r"}, {"one digit", "1205\r"}, {"not hex", "120X5\r"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.respond = [&](const std::string&, int) { return c.line; };
+        uint8_t out = 0x33;
+        EXPECT_EQ(link_read_byte(0x10, out), -1);
+        EXPECT_EQ(line.written.size(), 4u);
+        EXPECT_EQ(out, 0x33);
+    }
+}
+
+TEST_F(LinkProtocolTest, NakEndsTheFirstReadButIsPartOfTheSecond) {
+    struct Case {
+        const char* name;
+        int nak_frame;       // which frame of the first block gets a NAK in front
+        size_t block0_frames;  // frames until block 0 has passed
+    } cases[] = {
+        {"first read: attempt ends, second frame not sent", 1, 3},
+        {"second read: kept in the line, lines differ", 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.respond = [&](const std::string& f, int n) {
+            // A refusal on the first read is a NAK alone; on the second it
+            // comes in front of the line.
+            if (n != c.nak_frame) return radio_answer(f, eeprom);
+            return n == 1 ? NAK : NAK + radio_answer(f, eeprom);
+        };
+        EXPECT_EQ(read_image(), 0);
+        EXPECT_EQ(line.written.size(), 256 + c.block0_frames - 2);
+        EXPECT_EQ(std::memcmp(radio_image, eeprom, IMAGE_SIZE), 0);
+    }
+}
+
+TEST_F(LinkProtocolTest, OverLongLineIsDroppedWholeAndTheRetryReadsClean) {
+    line.respond = [&](const std::string& f, int n) {
+        return n == 1 ? std::string(300, '0') + "\r" : radio_answer(f, eeprom);
+    };
+    uint8_t out = 0;
+    EXPECT_EQ(link_read_byte(0x123, out), 0);
+    EXPECT_EQ(out, eeprom[0x123]);
+    EXPECT_EQ(line.written.size(), 2u);
+}
+
+TEST_F(LinkProtocolTest, LateAnswerDoesNotSpillIntoTheRetry) {
+    // The radio answers the first attempt only after the time-out, during the
+    // pause: the retry must read its own answer, not that one.
+    struct PauseClock : platform::FakeClock {
+        std::function<void(uint32_t)> on_sleep;
+        void sleep_ms(uint32_t d) override {
+            FakeClock::sleep_ms(d);
+            if (on_sleep) on_sleep(d);
+        }
+    } clock;
+    uint8_t stale[IMAGE_SIZE];
+    std::memset(stale, 0x11, sizeof stale);
+    clock.on_sleep = [&](uint32_t d) {
+        if (d == RETRY_PAUSE_MS) line.arrive(radio_answer("\x01" "120300\r", stale));
+    };
+    platform::set_clock(&clock);
+    line.respond = [&](const std::string& f, int n) { return n == 1 ? std::string() : radio_answer(f, eeprom); };
+    uint8_t out = 0;
+    EXPECT_EQ(link_read_byte(0x300, out), 0);
+    EXPECT_EQ(out, eeprom[0x300]);
+    EXPECT_EQ(line.written.size(), 2u);
+    platform::set_clock(&fake_clock);
+}
+
+TEST_F(LinkProtocolTest, EveryWaitLastsTwelveTicksAlsoAcrossMidnight) {
+    struct Case {
+        const char* name;
+        uint32_t start_tick;
+    } cases[] = {
+        {"morning", 700000},
+        {"one tick before midnight", platform::TICKS_PER_DAY - 1},
+        {"five ticks before midnight", platform::TICKS_PER_DAY - 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.written_at.clear();
+        line.respond = nullptr;  // no answer
+        fake_clock.ms = (static_cast<uint64_t>(c.start_tick) * 10000 + 181) / 182;
+        uint8_t out = 0;
+        EXPECT_EQ(link_read_byte(0x0E, out), -1);
+        ASSERT_EQ(line.written.size(), 4u);
+        // Between two attempts: the 12-tick wait (more than 11 whole ticks)
+        // and the 500 ms pause.
+        const uint64_t tick_ms = 10000 / 182;
+        for (size_t i = 1; i < 4; ++i) {
+            uint64_t gap = line.written_at[i] - line.written_at[i - 1];
+            EXPECT_GT(gap, 11 * tick_ms + RETRY_PAUSE_MS) << "attempt " << i;
+            EXPECT_LE(gap, 12 * (tick_ms + 1) + RETRY_PAUSE_MS + 1) << "attempt " << i;
+        }
+    }
+}
+
+TEST_F(LinkProtocolTest, SlowAnswerAcrossMidnightIsWaitedFor) {
+    // Six bytes 50 ms apart: the line is complete after 300 ms, inside the
+    // 12 ticks however the count wraps meanwhile.
+    uint32_t starts[] = {700000, platform::TICKS_PER_DAY - 1, platform::TICKS_PER_DAY - 3};
+    for (uint32_t start : starts) {
+        SCOPED_TRACE(start);
+        line.written.clear();
+        line.drip_ms = 50;
+        line.respond = [&](const std::string& f, int) { return radio_answer(f, eeprom); };
+        fake_clock.ms = (static_cast<uint64_t>(start) * 10000 + 181) / 182;
+        uint8_t out = 0;
+        EXPECT_EQ(link_read_byte(0x0E, out), 0);
+        EXPECT_EQ(out, eeprom[0x0E]);
+        EXPECT_EQ(line.written.size(), 1u);
+    }
+}
+
+TEST_F(LinkProtocolTest, RetryPauseOnlyBetweenAttempts) {
+    int naks = 2;
+    line.respond = [&](const std::string& f, int) { return naks-- > 0 ? NAK : radio_answer(f, eeprom); };
+    fake_clock.slept_ms = 0;
+    uint8_t out = 0;
+    EXPECT_EQ(link_read_byte(0x200, out), 0);
+    EXPECT_EQ(out, eeprom[0x200]);
+    EXPECT_EQ(line.written.size(), 3u);
+    EXPECT_EQ(fake_clock.slept_ms, BLOCK_PAUSE_MS + 2 * RETRY_PAUSE_MS);
+}
+
+}  // namespace

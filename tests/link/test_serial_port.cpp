@@ -1,0 +1,183 @@
+// The serial port of the platform layer, on real pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/serial.hpp"
+
+namespace {
+
+// A pseudo-terminal pair: the test plays the far end on the master.
+struct Pty {
+    int master = -1;
+    std::string path;
+    Pty() {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+        char name[128];
+        if (ptsname_r(master, name, sizeof name) == 0) path = name;
+    }
+    ~Pty() { hang_up(); }
+    void hang_up() {
+        if (master >= 0) ::close(master);
+        master = -1;
+    }
+};
+
+std::string temp_path(const char* name) {
+    return ::testing::TempDir() + name + std::to_string(getpid());
+}
+
+TEST(SerialPort, SetsTheLineUpAndRestoresItOnClose) {
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    int keeper = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keeper, 0);
+    struct termios before {};
+    ASSERT_EQ(tcgetattr(keeper, &before), 0);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_iflag |= ICRNL | IXON;
+    before.c_oflag |= OPOST;
+    before.c_cflag &= ~CSTOPB;
+    cfsetispeed(&before, B1200);
+    cfsetospeed(&before, B1200);
+    ASSERT_EQ(tcsetattr(keeper, TCSANOW, &before), 0);
+
+    {
+        platform::SerialPort port;
+        ASSERT_TRUE(port.open(pty.path)) << port.error();
+        struct termios t {};
+        ASSERT_EQ(tcgetattr(keeper, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), B9600);
+        EXPECT_EQ(cfgetispeed(&t), B9600);
+        EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+        EXPECT_EQ(t.c_cflag & (PARENB | CRTSCTS), 0u);
+        EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), static_cast<tcflag_t>(CLOCAL | CREAD));
+        EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR), 0u);
+        EXPECT_EQ(t.c_oflag & OPOST, 0u);
+        EXPECT_EQ(t.c_cc[VMIN], 0);
+        EXPECT_EQ(t.c_cc[VTIME], 0);
+    }  // closed here
+
+    struct termios after {};
+    ASSERT_EQ(tcgetattr(keeper, &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), B1200);
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    EXPECT_NE(after.c_iflag & IXON, 0u);
+    EXPECT_EQ(after.c_cflag & CSTOPB, 0u);
+    ::close(keeper);
+}
+
+TEST(SerialPort, SecondOpenOfTheSamePortIsRefused) {
+    Pty pty;
+    platform::SerialPort first, second;
+    ASSERT_TRUE(first.open(pty.path)) << first.error();
+    EXPECT_FALSE(second.open(pty.path));
+    EXPECT_FALSE(second.is_open());
+    EXPECT_EQ(second.error(), pty.path + ": Device or resource busy (in use by another program)");
+    first.close();
+    EXPECT_TRUE(second.open(pty.path)) << second.error();
+}
+
+TEST(SerialPort, DeviceThatCannotBeOpenedGivesTheReason) {
+    std::string file = temp_path("qd6_not_a_tty_");
+    { std::ofstream(file) << "x"; }
+    struct Case {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/nonexistent/ttyUSB0", "/nonexistent/ttyUSB0: No such file or directory"},
+        {file, file + ": not a serial port"},
+        {"/", "/: Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        platform::SerialPort port;
+        EXPECT_FALSE(port.open(c.path));
+        EXPECT_FALSE(port.is_open());
+        EXPECT_EQ(port.error(), c.error);
+    }
+    std::remove(file.c_str());
+}
+
+TEST(SerialPort, PermissionErrorNamesTheGroupToJoin) {
+    struct group* dialout = getgrnam("dialout");
+    if (!dialout) GTEST_SKIP() << "no group dialout here";
+    std::string file = temp_path("qd6_tty_");
+    { std::ofstream(file) << "x"; }
+    ASSERT_EQ(chown(file.c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
+    EXPECT_EQ(platform::serial_open_error(file, EACCES), file + ": Permission denied (join group dialout)");
+    EXPECT_EQ(platform::serial_open_error(file, ENOENT), file + ": No such file or directory");
+    std::remove(file.c_str());
+}
+
+TEST(SerialPort, DevicePathOfEachComPort) {
+    struct Case {
+        int port;
+        const char* com1;
+        const char* com2;
+        const char* path;
+    } cases[] = {
+        {0, nullptr, nullptr, "/dev/ttyS0"},
+        {1, nullptr, nullptr, "/dev/ttyS1"},
+        {0, "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB0"},
+        {1, "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB1"},
+        {0, "", nullptr, "/dev/ttyS0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.com1) setenv("QD6_COM1", c.com1, 1); else unsetenv("QD6_COM1");
+        if (c.com2) setenv("QD6_COM2", c.com2, 1); else unsetenv("QD6_COM2");
+        EXPECT_EQ(platform::serial_device_path(c.port), c.path);
+    }
+    unsetenv("QD6_COM1");
+    unsetenv("QD6_COM2");
+}
+
+TEST(SerialPort, BytesPassBothWays) {
+    Pty pty;
+    platform::SerialPort port;
+    ASSERT_TRUE(port.open(pty.path)) << port.error();
+    uint8_t buf[64];
+    EXPECT_EQ(port.read_some(buf, sizeof buf), 0) << "nothing waiting";
+    EXPECT_EQ(port.wait_readable(20), platform::SerialWait::timed_out);
+
+    const uint8_t frame[] = {0x01, '1', '4', '0', '0', '0', '0', 0x0D};
+    ASSERT_TRUE(port.write_all(frame, sizeof frame));
+    uint8_t got[16];
+    ASSERT_EQ(::read(pty.master, got, sizeof got), static_cast<ssize_t>(sizeof frame));
+    EXPECT_EQ(std::memcmp(got, frame, sizeof frame), 0);
+
+    ASSERT_EQ(::write(pty.master, "140\r", 4), 4);
+    ASSERT_EQ(port.wait_readable(5000), platform::SerialWait::readable);
+    EXPECT_EQ(port.read_some(buf, sizeof buf), 4);
+    EXPECT_EQ(std::memcmp(buf, "140\r", 4), 0);
+}
+
+TEST(SerialPort, HangUpIsSeenAtOnce) {
+    Pty pty;
+    platform::SerialPort port;
+    ASSERT_TRUE(port.open(pty.path)) << port.error();
+    pty.hang_up();
+    EXPECT_EQ(port.wait_readable(60000), platform::SerialWait::gone);
+    EXPECT_TRUE(port.gone());
+    uint8_t buf[4] = {};
+    EXPECT_EQ(port.read_some(buf, sizeof buf), -1);
+    EXPECT_FALSE(port.write_all(buf, sizeof buf));
+    EXPECT_EQ(port.error(), pty.path + ": device disconnected");
+}
+
+}  // namespace
