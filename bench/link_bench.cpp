@@ -1,6 +1,6 @@
-// The radio link at the wire's limit: full read and full program against the
+// The radio link at the wire's limit: READ RADIO and PROGRAM RADIO against the
 // simulated radio, paced like a 9600-baud line and instant, with the floor the
-// protocol sets for each. The link code runs in this process, over the real
+// protocol sets for each. The operations run in this process, over the real
 // serial port code, against a qd6sim process on a pseudo-terminal.
 //
 //   qd6bench_link_a|d QD6SIM [--read] [--program] [--runs N]
@@ -18,10 +18,13 @@
 #include <unistd.h>
 
 #include "bench_util.hpp"
+#include "full_program.hpp"
 #include "family/family.hpp"
 #include "frame/main_menu.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
+#include "link/radio_ops.hpp"
+#include "platform/keys.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
 #include "qd6sim/sim_radio.hpp"
@@ -143,23 +146,21 @@ private:
     double line_ = 0;
 };
 
-// The operations, as the programmer runs them.
-int full_read() { return read_image(); }
+// The operations as the main menu runs them, answered "Y" at the question.
+// The read leaves the radio's program in the model; the write sends a full
+// program (built before the clock starts).
+void prepare_read() { start_new_program(); }
+int full_read() { return read_radio(); }
+void prepare_program() { build_full_program(); }
+int full_program() { return program_radio(0); }
 
-int full_program() {
-    // The model check reads five bytes, in this order.
-    static const uint16_t CHECKED[MODEL_CHECK_READS] = {0x00E, 0x01D, 0x030, 0x01B, 0x01C};
-    for (uint16_t a : CHECKED) {
-        uint8_t v = 0;
-        if (link_read_byte(a, v) != 0) return -1;
-    }
-    if constexpr (family::IS_D)
-        for (uint16_t a = 0x03B; a <= 0x03E; ++a)
-            if (link_write_byte(a, radio_image[a]) != 0) return -1;
-    return write_image(0);
-}
+struct Operation {
+    const char* name;
+    void (*prepare)();
+    int (*run)();
+};
 
-Measured run_once(const char* sim_path, bool paced, int (*op)(), bool timed = false) {
+Measured run_once(const char* sim_path, bool paced, const Operation& op, bool timed = false) {
     Sim sim = start_sim(sim_path, paced);
     Measured m;
     platform::SerialPort port;
@@ -173,14 +174,19 @@ Measured run_once(const char* sim_path, bool paced, int (*op)(), bool timed = fa
     }
     setenv("QD6_COM1", sim.device.c_str(), 1);
     com_port = 0;
-    qd6sim::Eeprom factory = qd6sim::factory_image();
-    std::memcpy(radio_image, factory.data(), IMAGE_SIZE);
+    serial_close();
+    op.prepare();
+    platform::use_headless({key_for_char('Y')});
 
     if (timed) link_use_line(&timed_line);
     double c0 = bench::cpu_s();
     double t0 = bench::now_s();
     timed_line.start();
-    m.rc = op();
+    try {
+        m.rc = op.run();
+    } catch (const platform::KeyScriptEnded&) {
+        m.rc = -98;  // a message waited for a key: the operation failed
+    }
     m.wall = bench::now_s() - t0;
     m.cpu = bench::cpu_s() - c0;
     m.programmer = timed_line.programmer();
@@ -194,7 +200,7 @@ Measured run_once(const char* sim_path, bool paced, int (*op)(), bool timed = fa
     return m;
 }
 
-Measured median_of(const char* sim_path, bool paced, int (*op)(), int runs) {
+Measured median_of(const char* sim_path, bool paced, const Operation& op, int runs) {
     std::vector<Measured> all;
     for (int i = 0; i < runs; ++i) all.push_back(run_once(sim_path, paced, op, true));
     std::sort(all.begin(), all.end(), [](const Measured& a, const Measured& b) { return a.wall < b.wall; });
@@ -203,8 +209,8 @@ Measured median_of(const char* sim_path, bool paced, int (*op)(), int runs) {
     return all[all.size() / 2];
 }
 
-void bench_operation(const char* sim_path, const char* name, int (*op)(), const Traffic& t, int runs,
-                     bool with_cpu) {
+void bench_operation(const char* sim_path, const Operation& op, const Traffic& t, int runs, bool with_cpu) {
+    const char* name = op.name;
     const double pauses = t.pauses_ms / 1000.0;
     const double paced_floor = t.from_radio * BYTE_S + pauses;
     const double protocol_floor = (t.to_radio + t.from_radio) * BYTE_S + pauses;
@@ -262,9 +268,9 @@ int main(int argc, char** argv) {
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     }
     if (!do_read && !do_program) do_read = do_program = true;
-    platform::use_headless();
-
-    if (do_read) bench_operation(sim_path, "full read", full_read, READ_TRAFFIC, runs, true);
-    if (do_program) bench_operation(sim_path, "full program", full_program, PROGRAM_TRAFFIC, runs, false);
+    if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true);
+    if (do_program)
+        bench_operation(sim_path, {"PROGRAM RADIO mode 0", prepare_program, full_program}, PROGRAM_TRAFFIC, runs,
+                        false);
     return 0;
 }
