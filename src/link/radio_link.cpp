@@ -27,6 +27,11 @@ size_t g_tx_len = 0;
 uint8_t g_rx[256];
 size_t g_rx_len = 0;
 size_t g_rx_pos = 0;
+// The last read took everything the driver held: the next byte is awaited in
+// poll() before another read is tried. At 9600 baud the bytes of an answer
+// come one at a time, and a read that can only fail would cost a third of the
+// system calls per byte.
+bool g_rx_emptied = false;
 
 // What one attempt of a transaction came to.
 enum class Attempt { ok, failed, mismatch, gone };
@@ -55,12 +60,13 @@ enum class Got { byte, timed_out, gone };
 // tick t0. Blocks in poll() for the time that is left, never spins.
 Got next_byte(uint32_t t0, uint8_t& out) {
     for (;;) {
-        if (serial_get_byte(out)) return Got::byte;
+        if ((g_rx_pos < g_rx_len || !g_rx_emptied) && serial_get_byte(out)) return Got::byte;
         if (g_line_gone || !g_line) return Got::gone;
         uint32_t elapsed = platform::ticks_since(t0, platform::bios_ticks());
         if (elapsed >= REPLY_TIMEOUT_TICKS) return Got::timed_out;
         uint64_t before = platform::clock().now_ms();
         uint32_t wait = ms_until_ticks(before, REPLY_TIMEOUT_TICKS - elapsed);
+        g_rx_emptied = false;  // after any wait, a read looks again
         switch (g_line->wait_readable(wait)) {
         case platform::SerialWait::gone:
             line_gone();
@@ -239,6 +245,7 @@ Attempt read_block_attempt(int a, uint8_t* block) {
 int serial_open() {
     g_tx_len = 0;
     g_rx_len = g_rx_pos = 0;
+    g_rx_emptied = false;
     g_line_gone = false;
     if (g_test_line) {
         g_line = g_test_line;
@@ -269,6 +276,7 @@ void serial_close() {
     g_line = nullptr;
     g_tx_len = 0;
     g_rx_len = g_rx_pos = 0;
+    g_rx_emptied = false;
 }
 
 void serial_put_byte(uint8_t b) {
@@ -299,6 +307,7 @@ int serial_get_byte(uint8_t& out) {
             return 0;
         }
         g_rx_len = static_cast<size_t>(n);
+        g_rx_emptied = g_rx_len < sizeof g_rx;
         if (n == 0) return 0;
     }
     out = g_rx[g_rx_pos++];
