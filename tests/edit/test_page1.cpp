@@ -392,6 +392,12 @@ TEST_F(Page1, UpDownEndsAndRightColumnAfterLeft) {
     common_data.battery_save_enable = 1;
     EXPECT_FALSE(at("SCAN SPEED", {KEY_UP}));
     EXPECT_EQ(highlighted(fields), "RESUME TIME(sec)     :");
+    // Only the current label is highlighted: the ones passed are normal again.
+    int selected = 0;
+    for (const auto& f : fields) selected += attr(f.label_col, f.row) == attr_select;
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(attr(46, 5), attr_normal);
+    EXPECT_EQ(attr(3, 5), attr_normal);
 }
 
 // The page chain as seen from the main menu's call.
