@@ -234,6 +234,7 @@ constexpr Field channel_number_field() {
     f.store = store_channel_number;
     f.follow_up = group_or_channel_chosen;
     f.format = show_channel_number;
+    f.blank = 3;  // "AUX" is wider than a number
     f.edit = edit_channel_number;
     return f;
 }

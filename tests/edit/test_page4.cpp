@@ -210,6 +210,31 @@ TEST_F(Page4, AuxChannelSkipsPriorityAndMemory) {
     EXPECT_EQ(highlighted(), PRIORITY_OR_TAG);
 }
 
+// "AUX" is one character wider than a channel number: the number that
+// replaces it on the page or in the entry leaves no trace of it.
+TEST_F(Page4, ChannelNumberReplacesAuxInFull) {
+    if constexpr (!family::IS_D) GTEST_SKIP() << "family D only";
+    add_group(16);
+    const std::vector<KeyWord> aux = choose_channel(16);
+    struct Case {
+        const char* name;
+        std::vector<KeyWord> steps;
+        int col, row;
+    } cases[] = {
+        {"in the entry", aux + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT}, 10, 24},
+        {"on the page", aux + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER}, 29, 6},
+        {"after deleting AUX", aux + downs(CHANNEL_NUMBER, MODIFY_DELETE, 15) +
+                                   std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER}, 29, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        groups[0].channel_count = 16;
+        total_channel_count = 16;
+        EXPECT_EQ(page(c.steps), -100);
+        EXPECT_EQ(text(c.col, c.row, 3), "01 ");
+    }
+}
+
 TEST_F(Page4, NoToneSkipsTheToneRows) {
     add_group(1);
     EXPECT_EQ(page(to(TONE_SELECT) + std::vector<KeyWord>{KEY_DOWN}), -100);
