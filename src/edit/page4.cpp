@@ -395,10 +395,18 @@ void show_tone_rows() {
     }
 }
 
+void blank_values();
+
 // Writes every value of the current channel. A channel without an RX
 // frequency takes the band's lower limit (so a new channel starts there).
+// A group without channels (an image can hold one) shows only its number.
 void show_channel() {
-    if (!has_channel()) return;
+    if (!has_channel()) {
+        if (!ce::group_at(current_group)) return;
+        blank_values();
+        show_group_line();
+        return;
+    }
     ChannelRecord& ch = channel();
     if (ch.rx_frequency_steps == NO_FREQUENCY) ch.rx_frequency_steps = ce::steps_of_frequency(band_low_limit());
     if (ch.rx_tone_index == 0 && ch.tx_tone_index == 0) ch.tone_select = TONE_NONE;
