@@ -234,6 +234,7 @@ constexpr Field channel_number_field() {
     f.store = store_channel_number;
     f.follow_up = group_or_channel_chosen;
     f.format = show_channel_number;
+    f.blank = 3;  // "AUX" is wider than a number
     f.edit = edit_channel_number;
     return f;
 }
@@ -394,10 +395,18 @@ void show_tone_rows() {
     }
 }
 
+void blank_values();
+
 // Writes every value of the current channel. A channel without an RX
 // frequency takes the band's lower limit (so a new channel starts there).
+// A group without channels (an image can hold one) shows only its number.
 void show_channel() {
-    if (!has_channel()) return;
+    if (!has_channel()) {
+        if (!ce::group_at(current_group)) return;
+        blank_values();
+        show_group_line();
+        return;
+    }
     ChannelRecord& ch = channel();
     if (ch.rx_frequency_steps == NO_FREQUENCY) ch.rx_frequency_steps = ce::steps_of_frequency(band_low_limit());
     if (ch.rx_tone_index == 0 && ch.tx_tone_index == 0) ch.tone_select = TONE_NONE;

@@ -210,6 +210,56 @@ TEST_F(Page4, AuxChannelSkipsPriorityAndMemory) {
     EXPECT_EQ(highlighted(), PRIORITY_OR_TAG);
 }
 
+// "AUX" is one character wider than a channel number: the number that
+// replaces it on the page or in the entry leaves no trace of it.
+TEST_F(Page4, ChannelNumberReplacesAuxInFull) {
+    if constexpr (!family::IS_D) GTEST_SKIP() << "family D only";
+    add_group(16);
+    const std::vector<KeyWord> aux = choose_channel(16);
+    struct Case {
+        const char* name;
+        std::vector<KeyWord> steps;
+        int col, row;
+    } cases[] = {
+        {"in the entry", aux + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT}, 10, 24},
+        {"on the page", aux + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER}, 29, 6},
+        {"after deleting AUX", aux + downs(CHANNEL_NUMBER, MODIFY_DELETE, 15) +
+                                   std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER}, 29, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        groups[0].channel_count = 16;
+        total_channel_count = 16;
+        EXPECT_EQ(page(c.steps), -100);
+        EXPECT_EQ(text(c.col, c.row, 3), "01 ");
+    }
+}
+
+// A group without channels (as an image may hold one) shows its number and
+// count, and none of another group's channel values.
+TEST_F(Page4, GroupWithoutChannelsShowsOnlyItsNumber) {
+    if constexpr (!family::IS_A) GTEST_SKIP() << "family A only";
+    add_group(2);
+    ch(0).busy_lockout_enable = 1;
+    add_group(0);
+    EXPECT_EQ(page({KEY_ENTER, KEY_RIGHT, KEY_ENTER}), -100);
+    EXPECT_EQ(text(29, 5, 7), "2     0");
+    EXPECT_EQ(text(29, 6, 16), std::string(16, ' '));
+    EXPECT_EQ(text(29, 7, 16), std::string(16, ' '));
+    EXPECT_EQ(text(72, 7, 3), "   ");
+    EXPECT_EQ(text(3, 13, 37), std::string(37, ' '));
+    // Channel 01 of the group is then added by number.
+    EXPECT_EQ(page({KEY_ENTER, KEY_RIGHT, KEY_ENTER, KEY_DOWN, KEY_ENTER, KEY_ENTER}), -100);
+    EXPECT_EQ(groups[1].channel_count, 1);
+    EXPECT_EQ(text(29, 5, 7), "2     1");
+    EXPECT_EQ(text(29, 7, 9), "400.00000");
+    EXPECT_EQ(text(72, 7, 3), "OFF");
+    // The page opening on an empty first group still writes its number.
+    groups[0].channel_count = 0;
+    EXPECT_EQ(page({}), -100);
+    EXPECT_EQ(text(29, 5, 7), "1     0");
+}
+
 TEST_F(Page4, NoToneSkipsTheToneRows) {
     add_group(1);
     EXPECT_EQ(page(to(TONE_SELECT) + std::vector<KeyWord>{KEY_DOWN}), -100);
