@@ -167,6 +167,134 @@ class Session:
         return int(re.search(r"EXIT=(\d+)", screen).group(1))
 
 
+class Simulator:
+    """A simulated radio (qd6sim) on a pseudo-terminal, linked at `<dir>/<name>`
+    for QD6_COM1 or QD6_COM2. Its own temporary directory; the simulator is
+    stopped (and with `save`, its EEPROM written to `eeprom_path`) when the
+    `with` block ends, also when a test fails.
+
+        with Simulator(bin_dir, "--blank", save=True) as radio:
+            env = {"QD6_COM1": radio.link}
+    """
+
+    def __init__(self, bin_dir, *options, name="com1", save=False, log=False):
+        self.qd6sim = program(bin_dir, os.path.join("tools", "qd6sim", "qd6sim"))
+        self.options = list(options)
+        self.name = name
+        self.save = save
+        self.log = log
+        self.log_path = None
+        self.dir = None
+        self.proc = None
+        self.link = None
+        self.eeprom_path = None
+
+    def __enter__(self):
+        try:
+            self.dir = tempfile.mkdtemp(prefix="qd6sim-")
+            self.link = os.path.join(self.dir, self.name)
+            argv = [self.qd6sim, "--link", self.link, *self.options]
+            if self.save:
+                self.eeprom_path = os.path.join(self.dir, "eeprom.bin")
+                argv += ["--save", self.eeprom_path]
+            if self.log:
+                self.log_path = os.path.join(self.dir, "frames.log")
+                argv += ["--log", self.log_path]
+            self._log = open(os.path.join(self.dir, "qd6sim.log"), "wb")
+            self.proc = subprocess.Popen(argv, stdout=self._log, stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + 10.0
+            while not os.path.exists(self.link):
+                if self.proc.poll() is not None or time.monotonic() >= deadline:
+                    raise E2EFailure("qd6sim did not start: %s" % self.output())
+                time.sleep(POLL_INTERVAL)
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self.close()
+        return False
+
+    def output(self):
+        try:
+            with open(os.path.join(self.dir, "qd6sim.log"), "rb") as f:
+                return f.read().decode(errors="replace")
+        except OSError:
+            return ""
+
+    def frames(self):
+        """With `log`: what the simulator logged of the frames it saw."""
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode(errors="replace")
+        except (OSError, TypeError):
+            return ""
+
+    def stop(self):
+        """Stops the simulator; with `save`, returns the 2048 bytes of its EEPROM."""
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc = None
+        if self.save and self.eeprom_path and os.path.exists(self.eeprom_path):
+            with open(self.eeprom_path, "rb") as f:
+                return f.read()
+        return None
+
+    def close(self):
+        self.stop()
+        if getattr(self, "_log", None):
+            self._log.close()
+            self._log = None
+        if self.dir:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+
+# -- driving the programs' screens ---------------------------------------
+SELECT_BG = 4  # attr_select in colour: bright white on blue
+
+
+def highlighted(session, label, bg=SELECT_BG):
+    """True when the first place of `label` on the screen has the selection
+    bar's background; False also when the label is not (yet) on the screen."""
+    try:
+        return style_of(session.styled_rows(), label)["bg"] == bg
+    except E2EFailure:
+        return False
+
+
+def press(session, key, until, what, timeout=10.0):
+    """Sends one key and waits until the screen shows that it was taken."""
+    session.send(key)
+    session.wait_until(until, what, timeout)
+
+
+def cursor_at(session):
+    return session.display("#{cursor_flag} #{cursor_x} #{cursor_y}")
+
+
+def type_slowly(session, text):
+    """Types into a line editor one key at a time, each after the editor has
+    taken the one before (keys typed ahead are discarded, as on the PC): the
+    cursor moves, or it is hidden when the last place ends the entry."""
+    for ch in text:
+        before = cursor_at(session)
+        session.type(ch)
+        session.wait_until(lambda b=before: cursor_at(session) != b,
+                           "the editor to take %r" % ch)
+
+
+def row_text(session, row):
+    """Row `row` (counted from 1) of the screen."""
+    return session.rows()[row - 1]
+
+
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
