@@ -75,7 +75,7 @@ void run_command_shell() {
     select_attr(attr_normal);
     clear_screen();
     platform::present();
-    platform::run_shell();  // the outcome is not examined
+    platform::run_shell("Type exit to return to the programmer.\n");  // the outcome is not examined
     draw_main_screen();
     hide_cursor();
 }

@@ -1,6 +1,7 @@
 #include "platform/dos.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -88,11 +89,15 @@ int run_program(const std::string& path, const std::vector<std::string>& args, s
     return rc;
 }
 
-int run_shell() {
+int run_shell(const char* banner) {
     const char* shell = std::getenv("SHELL");
     std::string path = (shell && *shell) ? shell : "/bin/sh";
     std::string error;
     suspend_screen();
+    if (banner) {
+        std::fputs(banner, stdout);
+        std::fflush(stdout);
+    }
     int rc = spawn_and_wait(path, {path}, &error);
     if (rc < 0 && path != "/bin/sh") rc = spawn_and_wait("/bin/sh", {"/bin/sh"}, &error);
     resume_screen();

@@ -18,8 +18,9 @@ Date today();
 void set_today_for_tests(std::optional<Date> date);
 
 // Runs the user's shell ($SHELL, else /bin/sh) with the terminal handed over,
-// and waits for it. Returns the shell's exit status, or -1 when it could not start.
-int run_shell();
+// and waits for it; `banner` (if any) is printed on the terminal first.
+// Returns the shell's exit status, or -1 when it could not start.
+int run_shell(const char* banner = nullptr);
 
 // Starts `path` with the arguments (argv[0] is path) and waits for it, with the
 // terminal handed over. Returns the exit status, or -1 with *error set when the
