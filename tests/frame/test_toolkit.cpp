@@ -384,19 +384,25 @@ TEST_F(MemoryLine, FullImageSetsTheFlags) {
 TEST_F(MemoryLine, GroupFigureOfFamilyA) {
     if constexpr (!family::IS_A) GTEST_SKIP() << "family A only";
     struct Case {
-        int groups, channels_each;
+        int menus, groups, channels_each;  // menus of 8 tags, 144 bytes each
         const char* shown;
+        const char* channels;
     } cases[] = {
-        {1, 10, "7"},   // 7 groups left, 90 channels left: the smaller
-        {7, 13, "1"},   // 9 channels left, 1 group left
-        {4, 25, "0"},   // 100 channels used
+        {0, 1, 10, "7", " 90"},  // 7 groups left, 90 channels left: the smaller
+        {0, 7, 13, "1", "  9"},  // 9 channels left, 1 group left
+        {0, 4, 25, "0", "  0"},  // 100 channels used
+        {8, 1, 36, "3", "  3"},  // 48 bytes left: 3 channels, so no more than 3 groups
+        {1, 1, 98, "2", "  2"},  // 64 bytes left, 2 channels left
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.groups);
+        SCOPED_TRACE(testing::Message() << c.menus << " menus, " << c.groups << " groups");
         start_new_program();
+        for (int m = 0; m < c.menus; ++m) add_menu(4, 4);
         for (int g = 0; g < c.groups; ++g) add_group(c.channels_each);
         show_memory_left(0);
         EXPECT_EQ(groups_shown(), c.shown);
+        EXPECT_EQ(channels_shown(), c.channels);
+        EXPECT_EQ(channel_memory_full, c.shown[0] == '0' ? 1 : 0);
     }
 }
 
