@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "family/family.hpp"
@@ -58,6 +60,61 @@ TEST_F(Toolkit, MessageIsShownInWarningAttributeWhileWaiting) {
         EXPECT_EQ(shown.substr(1, 44), "INPUT ERROR !! Press any key to continue ...");
         EXPECT_EQ(shown.substr(45), std::string(35, ' '));
     }
+}
+
+// Keys typed before a wait sit in `waiting` until the toolkit flushes them;
+// at each wait the backend notes the message row's first cell.
+struct TypeAheadBackend : platform::HeadlessBackend {
+    std::deque<KeyWord> waiting;
+    std::vector<platform::Cell> message_cell;
+    void flush_keys() override { waiting.clear(); }
+    KeyWord wait_key(const platform::Grid& g) override {
+        message_cell.push_back(g.cells[21][1]);
+        if (!waiting.empty()) {
+            KeyWord k = waiting.front();
+            waiting.pop_front();
+            return k;
+        }
+        return HeadlessBackend::wait_key(g);
+    }
+};
+
+TEST_F(Toolkit, KeysTypedAheadAreDiscarded) {
+    struct Case {
+        const char* name;
+        KeyWord ahead;
+        std::vector<KeyWord> typed;
+        int (*act)();
+        int expected;
+    } cases[] = {
+        {"read_key", KEY_ESC, keys("q"), [] { return int(read_key()); }, int(key_for_char('q'))},
+        {"a message is not dismissed", KEY_ENTER, {KEY_F3}, [] { return int(show_message(MSG_LOAD_ERROR)); }, int(KEY_F3)},
+        {"ask_confirm", key_for_char('n'), keys("y"), [] { return ask_confirm(); }, CONFIRM_YES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto backend = std::make_unique<TypeAheadBackend>();
+        TypeAheadBackend* b = backend.get();
+        b->waiting = {c.ahead, c.ahead};
+        b->script.assign(c.typed.begin(), c.typed.end());
+        platform::set_backend(std::move(backend));
+        EXPECT_EQ(c.act(), c.expected);
+        EXPECT_TRUE(b->script.empty());
+        screen = &platform::use_headless();
+    }
+}
+
+TEST_F(Toolkit, MessageWaitsInTheWarningAttribute) {
+    auto backend = std::make_unique<TypeAheadBackend>();
+    TypeAheadBackend* b = backend.get();
+    b->script = {KEY_ENTER};
+    platform::set_backend(std::move(backend));
+    show_message(MSG_VERIFY_ERROR);
+    ASSERT_EQ(b->message_cell.size(), 1u);
+    EXPECT_EQ(b->message_cell[0].ch, 'V');
+    EXPECT_EQ(b->message_cell[0].attr, attr_warning);
+    EXPECT_EQ(attr(2, 22), attr_normal) << "the blanks after the key";
+    screen = &platform::use_headless();
 }
 
 TEST_F(Toolkit, MessageZeroNeitherBeepsNorWaits) {
@@ -327,19 +384,25 @@ TEST_F(MemoryLine, FullImageSetsTheFlags) {
 TEST_F(MemoryLine, GroupFigureOfFamilyA) {
     if constexpr (!family::IS_A) GTEST_SKIP() << "family A only";
     struct Case {
-        int groups, channels_each;
+        int menus, groups, channels_each;  // menus of 8 tags, 144 bytes each
         const char* shown;
+        const char* channels;
     } cases[] = {
-        {1, 10, "7"},   // 7 groups left, 90 channels left: the smaller
-        {7, 13, "1"},   // 9 channels left, 1 group left
-        {4, 25, "0"},   // 100 channels used
+        {0, 1, 10, "7", " 90"},  // 7 groups left, 90 channels left: the smaller
+        {0, 7, 13, "1", "  9"},  // 9 channels left, 1 group left
+        {0, 4, 25, "0", "  0"},  // 100 channels used
+        {8, 1, 36, "3", "  3"},  // 48 bytes left: 3 channels, so no more than 3 groups
+        {1, 1, 98, "2", "  2"},  // 64 bytes left, 2 channels left
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.groups);
+        SCOPED_TRACE(testing::Message() << c.menus << " menus, " << c.groups << " groups");
         start_new_program();
+        for (int m = 0; m < c.menus; ++m) add_menu(4, 4);
         for (int g = 0; g < c.groups; ++g) add_group(c.channels_each);
         show_memory_left(0);
         EXPECT_EQ(groups_shown(), c.shown);
+        EXPECT_EQ(channels_shown(), c.channels);
+        EXPECT_EQ(channel_memory_full, c.shown[0] == '0' ? 1 : 0);
     }
 }
 
