@@ -143,7 +143,8 @@ void check_radio_after_program(const OpRecord& r) {
             continue;
         }
         if (r.rc == 0) {
-            ASSERT_EQ(got, r.image_after[a]) << "byte " << a << " after a successful write";
+            ASSERT_EQ(got, r.image_after[a]) << "byte " << a << " after a successful write:\n"
+                                             << events_at(r, a >= 0x040 || r.op.mode != 0 ? a & ~0xF : a);
             continue;
         }
         // Single bytes (0x03B-0x03E) go before the blocks, so the address
@@ -152,7 +153,8 @@ void check_radio_after_program(const OpRecord& r) {
         if (last_written < 0 || unit > last_written) {
             ASSERT_EQ(got, r.radio_before[a]) << "byte " << a << " was never sent";
         } else if (unit < last_written) {
-            ASSERT_EQ(got, r.image_after[a]) << "byte " << a << " was accepted before the failure";
+            ASSERT_EQ(got, r.image_after[a]) << "byte " << a << " was accepted before the failure:\n"
+                                             << events_at(r, unit);
         }
     }
 }
@@ -171,6 +173,18 @@ Event frame_event(const std::string& frame) {
     e.command = frame.substr(start, 3);
     e.addr = frame.size() >= start + 6 ? std::stoi(frame.substr(start + 3, 3), nullptr, 16) : -1;
     return e;
+}
+
+std::string events_at(const OpRecord& r, int addr) {
+    std::ostringstream s;
+    bool inside = false;
+    for (const Event& e : r.events) {
+        if (e.kind == Event::frame) inside = e.addr == addr || (e.addr >= 0x040 && e.addr == (addr & ~0xF));
+        if (!inside) continue;
+        if (e.kind == Event::pause) s << "  pause\n";
+        else s << "  " << e.command << " " << std::hex << e.addr << std::dec << " " << e.note << "\n";
+    }
+    return s.str();
 }
 
 std::string describe(const OpKind& op) {
@@ -205,7 +219,15 @@ void check_operation(const OpRecord& r, const std::string& label) {
     if (r.op.read) {
         EXPECT_EQ(r.radio_after, r.radio_before) << "reading changed the radio";
         if (r.rc == 0) {
-            EXPECT_EQ(r.image_after, r.radio_before) << "the image is not what the radio holds";
+            for (int a = 0; a < IMAGE_SIZE; ++a)
+                if (r.image_after[a] != r.radio_before[a]) {
+                    std::ostringstream bytes;
+                    for (int k = a & ~0xF; k < (a & ~0xF) + 16; ++k)
+                        bytes << std::hex << int(r.image_after[k]) << "/" << int(r.radio_before[k]) << " ";
+                    ADD_FAILURE() << "the image is not what the radio holds at " << a << ":\n"
+                                  << events_at(r, (a & ~0xF) - 16) << events_at(r, a & ~0xF) << bytes.str();
+                    break;
+                }
             image_test::expect_same_model(r.model_decoded, r.model_after);
         } else {
             EXPECT_EQ(r.image_after, r.image_before) << "a failed read changed the RadioImage";

@@ -35,6 +35,7 @@ struct Event {
     enum Kind { frame, pause } kind = frame;
     std::string command;  // "110", "120", "130", "140"
     int addr = 0;
+    std::string note;  // what the line did to it, when known
 };
 // A frame (SOH to CR, or its body) as an event.
 Event frame_event(const std::string& frame);
@@ -62,6 +63,9 @@ struct OpRecord {
     Image image_before{}, image_after{};
     Image radio_before{}, radio_after{};
 };
+
+// The events that concern address `addr`, one a line, for failure reports.
+std::string events_at(const OpRecord& r, int addr);
 
 // The checks above; failures name the operation and `label`.
 void check_operation(const OpRecord& r, const std::string& label);

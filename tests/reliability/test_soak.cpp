@@ -69,6 +69,9 @@ enum class Fault {
     garbage_after,    // noise after the answer
     cut_off,          // the answer stops short of its end
 };
+constexpr const char* FAULT_NAMES[] = {"",     "NAK",  "unheard", "answer lost", "slow", "late",
+                                       "corrupted answer", "corrupted request", "garbage before",
+                                       "garbage after", "cut off"};
 constexpr Fault ALL_FAULTS[] = {Fault::nak,          Fault::unheard,        Fault::lost_answer,
                                 Fault::slow,         Fault::late,           Fault::corrupt_answer,
                                 Fault::corrupt_request, Fault::garbage_before, Fault::garbage_after,
@@ -86,7 +89,7 @@ class SoakClock : public platform::FakeClock {
 public:
     std::vector<Event>* events = nullptr;
     void sleep_ms(uint32_t d) override {
-        if (d == RETRY_PAUSE_MS && events) events->push_back({Event::pause, "", 0});
+        if (d == RETRY_PAUSE_MS && events) events->push_back({Event::pause, "", 0, ""});
         FakeClock::sleep_ms(d);
     }
 };
@@ -198,8 +201,22 @@ private:
     }
 
     void answer(std::string body) {
+        const std::string original = body;
         Fault f = draw_fault();
         if (f == Fault::corrupt_request && body.compare(0, 3, "130") != 0) f = Fault::none;
+        events.back().note = FAULT_NAMES[static_cast<int>(f)];
+        const bool second_read = body.compare(0, 3, "140") == 0 && body == last_body_;
+        size_t prefix = 0;
+        // What a corrupted read-back must not show: the digits sent, where
+        // they were spoiled on the way in (the two faults would cancel out).
+        const std::string sent = last_body_.compare(0, 3, "130") == 0 && body.compare(0, 3, "140") == 0 &&
+                                         last_body_.compare(3, 3, body, 3, 3) == 0
+                                     ? last_sent_
+                                     : std::string();
+        const size_t previous_prefix = last_prefix_;
+        last_body_ = body;
+        last_sent_ = original;
+        last_prefix_ = 0;
         switch (f) {
         case Fault::nak: arrive("\x15", 1); return;
         case Fault::unheard: return;
@@ -219,19 +236,38 @@ private:
         case Fault::corrupt_answer:
             if (reply.size() > 4) {
                 size_t at = 3 + (*rng)() % (reply.size() - 4);
-                reply[at] = other_hex_digit(reply[at], ++corruptions_);
+                const char was = reply[at];
+                const char forbidden = sent.size() > at + 3 ? sent[at + 3] : was;
+                do reply[at] = other_hex_digit(reply[at], ++corruptions_);
+                while (reply[at] == was || reply[at] == forbidden);
             } else if (!reply.empty()) {
                 reply[0] = 'x';
             }
             break;
-        case Fault::garbage_before: reply = noise() + reply; break;
-        case Fault::garbage_after: reply += noise(); break;
+        case Fault::garbage_before: {
+            std::string n = noise();
+            // Two noise bursts of one length before both reads of a block
+            // move both lines alike; no comparison can see that, so the soak
+            // does not make that coincidence.
+            if (second_read && n.size() == previous_prefix) n += 'z';
+            prefix = n.size();
+            reply = n + reply;
+            events.back().note += " " + qd6sim::printable(n);
+            break;
+        }
+        case Fault::garbage_after: {
+            std::string n = noise();
+            reply += n;
+            events.back().note += " " + qd6sim::printable(n);
+            break;
+        }
         case Fault::cut_off:
             if (!reply.empty()) reply.resize((*rng)() % reply.size());
             break;
         default: break;
         }
         arrive(reply, delay);
+        last_prefix_ = prefix;
     }
 
     qd6sim::SimRadio& radio_;
@@ -240,6 +276,8 @@ private:
     int frames_ = 0;
     int idle_polls_ = 0;
     int corruptions_ = 0;
+    std::string last_body_, last_sent_;  // the frame before, as received and as sent
+    size_t last_prefix_ = 0;            // noise put before its answer
 };
 
 Image eeprom_of(const qd6sim::SimRadio& radio) {
@@ -413,7 +451,7 @@ TEST_F(PtySoak, ReadAndProgramAgainstTheSimulatorsFaults) {
         size_t p = 0;
         for (size_t k = 0; k <= frames.size(); ++k) {
             while (p < clock_.pauses_after.size() && clock_.pauses_after[p] == k) {
-                r.events.push_back({Event::pause, "", 0});
+                r.events.push_back({Event::pause, "", 0, ""});
                 ++p;
             }
             if (k < frames.size()) r.events.push_back(frame_event(frames[k].frame));
