@@ -15,6 +15,7 @@
 #include "image/codec.hpp"
 #include "link/radio_ops.hpp"
 #include "link/radio_link.hpp"
+#include "platform/serial.hpp"
 #include "reliability/ops_check.hpp"
 
 #ifdef QD6_HAVE_SIM
@@ -114,6 +115,74 @@ TEST_F(PortLost, OperationFailsAtOnceWithItsMessageAndTheReason) {
         if (HasFatalFailure()) return;
         script({key_for_char('y')});
         EXPECT_EQ(c.op.read ? read_radio() : program_radio(c.op.mode), 0) << "after the adapter came back";
+    }
+}
+
+
+// The real port under the link, its far end closed just before the program
+// sends a frame: the write itself fails (EIO), not a wait for an answer.
+class PortThatVanishesBeforeAWrite : public platform::SerialLine {
+public:
+    PortThatVanishesBeforeAWrite(platform::SerialPort& port, qd6sim::SimRadio& radio, int vanish_at)
+        : port_(port), radio_(radio), vanish_at_(vanish_at) {}
+    int writes = 0, writes_after = 0;
+    bool write_all(const uint8_t* data, size_t n) override {
+        if (++writes == vanish_at_) radio_.hang_up();
+        if (writes > vanish_at_) ++writes_after;
+        return port_.write_all(data, n);
+    }
+    long read_some(uint8_t* buf, size_t n) override { return port_.read_some(buf, n); }
+    platform::SerialWait wait_readable(uint32_t ms) override { return port_.wait_readable(ms); }
+    void drain() override { port_.drain(); }
+
+private:
+    platform::SerialPort& port_;
+    qd6sim::SimRadio& radio_;
+    int vanish_at_;
+};
+
+TEST_F(PortLost, WriteToAVanishedPortFailsAtOnce) {
+    struct Case {
+        const char* name;
+        OpKind op;
+        int vanish_at;
+    } cases[] = {
+        {"read, a first read", {true, 0}, 5},
+        {"read, a second read", {true, 0}, 8},
+        {"program, model check", {false, 0}, 2},
+        {"program, a block write", {false, 0}, family::IS_D ? 30 : 26},
+        {"program, a read-back", {false, 0}, 51},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_radio(0);
+        if (HasFatalFailure()) return;
+        platform::SerialPort port;
+        ASSERT_TRUE(port.open(radio_->device_path())) << port.error();
+        PortThatVanishesBeforeAWrite line(port, *radio_, c.vanish_at);
+        link_use_line(&line);
+        start_new_program();
+        build_program(5, 4);
+        clock_.sleeps.clear();
+
+        OpRecord r = run_operation(c.op, [&] {
+            Image i;
+            const qd6sim::Eeprom e = radio_->eeprom();
+            std::memcpy(i.data(), e.data(), IMAGE_SIZE);
+            return i;
+        });
+        link_use_line(nullptr);
+        for (const auto& f : radio_->frames()) r.events.push_back(frame_event(f.frame));
+        r.line_gone = true;
+        r.gone_reason = "the radio's line: device disconnected";
+
+        EXPECT_EQ(r.rc, -1);
+        EXPECT_TRUE(port.gone());
+        EXPECT_EQ(port.error(), radio_->device_path() + ": device disconnected");
+        EXPECT_EQ(radio_->frames().size(), static_cast<size_t>(c.vanish_at - 1));
+        EXPECT_EQ(line.writes_after, 0) << "nothing tried after the failed write";
+        EXPECT_EQ(clock_.pauses_of(RETRY_PAUSE_MS), 0);
+        check_operation(r, c.name);
     }
 }
 
