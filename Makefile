@@ -28,6 +28,13 @@ test-sanitize:
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
+# The benchmarks (bench/RESULTS.md): a release build of their own, then one table.
+BENCH_TARGETS = qd6a qd6d qd6sim qd6bench_link_a qd6bench_link_d qd6bench_term qd6bench_codec_a qd6bench_codec_d
+bench:
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQD6_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS) --target $(BENCH_TARGETS)
+	./bench/run_bench.sh build-bench
+
 clean:
 	rm -rf $(BUILD) build-*
 

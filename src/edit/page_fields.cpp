@@ -241,7 +241,11 @@ int run_page(const Page& page) {
             }
             break;
         case KEY_ENTER:
-            if (valid(current)) edit_field(page.fields[current]);
+            if (valid(current)) {
+                edit_field(page.fields[current]);
+                if (page.after_edit) current = page.after_edit(current);
+                if (!valid(current)) current = previous;
+            }
             break;
         case KEY_UP:
         case KEY_DOWN:

@@ -116,6 +116,9 @@ struct Page {
     int (*move)(int current, KeyWord key) = nullptr;  // replaces the default movement
     // Keys the loop does not handle itself; returns KEEP_RUNNING or a page result.
     int (*on_key)(KeyWord key, int& current) = nullptr;
+    // After a field's editor has run: the field the cursor goes to (an editor
+    // that removes what the cursor stood on sends it elsewhere); null: it stays.
+    int (*after_edit)(int current) = nullptr;
 };
 inline constexpr int KEEP_RUNNING = -100;
 

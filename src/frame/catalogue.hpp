@@ -41,6 +41,10 @@ inline constexpr int MSG_DELETED_EMERGENCY_CHANNEL = 36;
 inline constexpr int MSG_PAGER_AND_EMERGENCY = 37;
 inline constexpr int MSG_SET_PRIORITY_CH = 38;
 
+// The two warning questions written on the message row before a confirmation.
+inline constexpr const char* WARNING_PROCEED = "*** WARNING *** Do you want to proceed ?";
+inline constexpr const char* WARNING_OTHER_FAMILY_DATA = "*** WARNING KL640(EA) DATA *** Do you want to proceed ?";
+
 inline constexpr int PROMPT_CLEAR = 0;
 inline constexpr int PROMPT_ARE_YOU_SURE = 1;
 

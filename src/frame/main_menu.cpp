@@ -16,8 +16,6 @@
 #include "platform/terminal.hpp"
 #include "storage/program_file.hpp"
 
-uint8_t com_port = 0;
-
 const char* const USAGE_TEXT =
     "Usage: qd6 [option[type][port]]\n"
     "    option = - or /: option command\n"
@@ -47,16 +45,7 @@ void draw_entry(int entry, uint8_t attr) {
 }
 
 // The warning question before INITIAL PROGRAM; true when answered yes.
-bool confirm_initial_program() {
-    int answer;
-    do {
-        select_attr(attr_warning);
-        print_at(2, 22, "*** WARNING *** Do you want to proceed ?");
-        answer = ask_confirm();
-    } while (answer == CONFIRM_INVALID);
-    show_prompt(PROMPT_CLEAR);
-    return answer == CONFIRM_YES;
-}
+bool confirm_initial_program() { return ask_warning_question(WARNING_PROCEED) == CONFIRM_YES; }
 
 // QUIT and Esc: true when the user confirms.
 bool confirm_quit() {
@@ -122,6 +111,9 @@ void start_new_program() {
 }
 
 void draw_main_screen() {
+    // The actions may leave any attribute selected (a confirmation ends in
+    // attr_select); the screen is cleared to the normal background.
+    select_attr(attr_normal);
     clear_screen();
     draw_title_line("MAIN MENU");
     select_attr(attr_normal);

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstdint>
 
-extern uint8_t com_port;  // 0 = COM1, 1 = COM2
+#include "link/radio_link.hpp"  // com_port, chosen here from the command line
+
 
 struct CommandLine {
     bool ok;

@@ -144,6 +144,17 @@ int ask_confirm_until_answered() {
     return answer;
 }
 
+int ask_warning_question(const char* warning) {
+    int answer;
+    do {
+        select_attr(attr_warning);
+        print_at(2, MESSAGE_ROW, warning);
+        answer = ask_confirm();
+    } while (answer == CONFIRM_INVALID);
+    show_prompt(PROMPT_CLEAR);
+    return answer;
+}
+
 int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf) {
     show_cursor();
     if ((mode != 0 && mode != 1) || bad_geometry(row, col, len)) return EDIT_BAD_GEOMETRY;

@@ -47,6 +47,10 @@ KeyWord show_message(int n);
 int ask_confirm();
 // Asks until the answer is yes, no or Esc; returns it.
 int ask_confirm_until_answered();
+// A warning question in attr_warning at column 2, row 22, then the
+// confirmation, both again after an invalid answer (its message covers the
+// warning); rows 22-24 are blanked after. Returns the answer.
+int ask_warning_question(const char* warning);
 
 int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf);
 int edit_decimal_field(int row, int col, int len, int point_pos, char* buf);

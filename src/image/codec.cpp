@@ -118,9 +118,10 @@ LongBuffer long_code_buffer(uint8_t format, const char* code) {
     return b;
 }
 
-// GROUP digits take the group tone.
+// GROUP digits take the group tone, held in the buffer as the number itself:
+// packing makes a tone of 0-15 its own nibble.
 void replace_group_digits(LongBuffer& b) {
-    replace_chars(b.d, LONG_CODE_DIGITS, "Gg", digit_char(common_data.group_tone));
+    replace_chars(b.d, LONG_CODE_DIGITS, "Gg", static_cast<char>(common_data.group_tone));
 }
 
 void encode_short_code(int offset, const char* code, const char* status_chars) {
@@ -206,8 +207,10 @@ void encode_menu_record(int m, int start) {
     put_digits(start + MENU_REPEATER_ACCESS_CODE, LONG_CODE_DIGITS,
                long_code_buffer(s.repeater_access_code.code_format, s.repeater_access_code.code).d);
     LongBuffer tx_id = long_code_buffer(s.tx_id_number.code_format, s.tx_id_number.code);
-    replace_group_digits(tx_id);
+    // Both replacements act on the typed characters, never on a group tone
+    // already put in.
     replace_chars(tx_id.d, LONG_CODE_DIGITS, "SsVv", STATUS_DIGIT);
+    replace_group_digits(tx_id);
     put_digits(start + MENU_TX_ID_NUMBER, LONG_CODE_DIGITS, tx_id.d);
     encode_short_code(start + MENU_RX_ID_NUMBER, s.rx_id_number, "SsVv");
     encode_short_code(start + MENU_RX_RESET_CODE, s.rx_reset_code, nullptr);

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
+
+uint8_t com_port = 0;
 
 namespace {
 
@@ -26,6 +27,11 @@ size_t g_tx_len = 0;
 uint8_t g_rx[256];
 size_t g_rx_len = 0;
 size_t g_rx_pos = 0;
+// The last read took everything the driver held: the next byte is awaited in
+// poll() before another read is tried. At 9600 baud the bytes of an answer
+// come one at a time, and a read that can only fail would cost a third of the
+// system calls per byte.
+bool g_rx_emptied = false;
 
 // What one attempt of a transaction came to.
 enum class Attempt { ok, failed, mismatch, gone };
@@ -54,12 +60,13 @@ enum class Got { byte, timed_out, gone };
 // tick t0. Blocks in poll() for the time that is left, never spins.
 Got next_byte(uint32_t t0, uint8_t& out) {
     for (;;) {
-        if (serial_get_byte(out)) return Got::byte;
+        if ((g_rx_pos < g_rx_len || !g_rx_emptied) && serial_get_byte(out)) return Got::byte;
         if (g_line_gone || !g_line) return Got::gone;
         uint32_t elapsed = platform::ticks_since(t0, platform::bios_ticks());
         if (elapsed >= REPLY_TIMEOUT_TICKS) return Got::timed_out;
         uint64_t before = platform::clock().now_ms();
         uint32_t wait = ms_until_ticks(before, REPLY_TIMEOUT_TICKS - elapsed);
+        g_rx_emptied = false;  // after any wait, a read looks again
         switch (g_line->wait_readable(wait)) {
         case platform::SerialWait::gone:
             line_gone();
@@ -244,6 +251,7 @@ Attempt read_block_attempt(int a, uint8_t* block) {
 int serial_open() {
     g_tx_len = 0;
     g_rx_len = g_rx_pos = 0;
+    g_rx_emptied = false;
     g_line_gone = false;
     if (g_test_line) {
         g_line = g_test_line;
@@ -252,7 +260,13 @@ int serial_open() {
     }
     std::string path = platform::serial_device_path(com_port);
     if (g_port.is_open() && (g_port.path() != path || g_port.gone())) g_port.close();
-    bool ready = g_port.is_open() ? g_port.configure() : g_port.open(path);
+    bool ready = g_port.is_open() && g_port.configure();
+    if (!ready) {
+        // Not open yet, or the device behind the open port went away since the
+        // last transfer (adapter unplugged and plugged in again): open afresh.
+        g_port.close();
+        ready = g_port.open(path);
+    }
     if (!ready) {
         g_reason = g_port.error();
         g_line = nullptr;
@@ -268,6 +282,7 @@ void serial_close() {
     g_line = nullptr;
     g_tx_len = 0;
     g_rx_len = g_rx_pos = 0;
+    g_rx_emptied = false;
 }
 
 void serial_put_byte(uint8_t b) {
@@ -298,6 +313,7 @@ int serial_get_byte(uint8_t& out) {
             return 0;
         }
         g_rx_len = static_cast<size_t>(n);
+        g_rx_emptied = g_rx_len < sizeof g_rx;
         if (n == 0) return 0;
     }
     out = g_rx[g_rx_pos++];

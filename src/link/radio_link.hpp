@@ -29,6 +29,9 @@ inline constexpr int LAST_BLOCK_ADDRESS = 0x7F0;
 inline constexpr size_t READBACK_LINE_SIZE = 64;  // block read-back of write_image
 inline constexpr size_t REPLY_LINE_SIZE = 256;    // every other reply line
 
+// The port chosen on the command line: 0 = COM1, 1 = COM2.
+extern uint8_t com_port;
+
 // Opens the port of `com_port` (COM1 /dev/ttyS0, COM2 /dev/ttyS1, or the
 // devices named by QD6_COM1 / QD6_COM2) if it is not open yet, sets it up
 // and discards anything waiting. 0, or -1 with the reason set.

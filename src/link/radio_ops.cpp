@@ -60,6 +60,11 @@ bool confirmed() {
     return answer == CONFIRM_YES;
 }
 
+// Each operation opens the port afresh: the radio, its cable or a USB adapter
+// may have been changed since the last one, and a port kept open on a device
+// that has gone would go on failing.
+void open_port_afresh() { serial_close(); }
+
 void show_activity(int x, int y, const char* text) {
     select_attr(attr_select);
     print_at(x, y, text);
@@ -123,14 +128,7 @@ bool image_looks_programmed() {
 // true when the user still wants them.
 bool accept_data_kind() {
     if (radio_image[bytemap::DATA_KIND.offset] == 1) return true;
-    int answer;
-    do {
-        select_attr(attr_warning);
-        print_at(2, 22, "*** WARNING KL640(EA) DATA *** Do you want to proceed ?");
-        answer = ask_confirm();
-    } while (answer == CONFIRM_INVALID);
-    show_prompt(PROMPT_CLEAR);
-    return answer == CONFIRM_YES;
+    return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
 }
 
 }  // namespace
@@ -147,6 +145,7 @@ int program_radio(int mode) {
     // The image holds the encoded program from here on, even if the radio
     // refuses it below.
     encode_image();
+    open_port_afresh();
 
     int result;
     if (mode != 0) {
@@ -176,6 +175,7 @@ int read_radio() {
     std::memcpy(previous, radio_image, sizeof previous);
     auto keep_previous = [] { std::memcpy(radio_image, previous, sizeof previous); };
 
+    open_port_afresh();
     int result = read_image();
     if (result != 0) {
         keep_previous();

@@ -1,6 +1,7 @@
 #include "platform/clock.hpp"
 
 #include <ctime>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include "platform/screen.hpp"
@@ -20,6 +21,9 @@ public:
         uint64_t since_midnight_ms =
             (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1000;
         offset_ms_ = since_midnight_ms - monotonic_ms();
+        // The radio's pauses are 2 and 5 ms, one pair per block: the default
+        // 50 us of timer slack would stretch each of them by a few per cent.
+        prctl(PR_SET_TIMERSLACK, 1000UL);
     }
     uint64_t now_ms() override { return monotonic_ms() + offset_ms_; }
     void sleep_ms(uint32_t ms) override {

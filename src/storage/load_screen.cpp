@@ -7,6 +7,7 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "image/bytemap.hpp"
 #include "storage/program_file.hpp"
 
 namespace {
@@ -69,16 +70,8 @@ void blank_loading_note() {
 // Family D takes data of the other family only when the user says so.
 bool data_kind_accepted() {
     if constexpr (family::IS_D) {
-        if (loaded_program.image[0x3E] != 1) {
-            int answer;
-            do {  // an invalid answer's message covers the question: show it again
-                select_attr(attr_warning);
-                print_at(2, 22, "*** WARNING KL640(EA) DATA *** Do you want to proceed ?");
-                answer = ask_confirm();
-            } while (answer == CONFIRM_INVALID);
-            show_prompt(PROMPT_CLEAR);
-            return answer == CONFIRM_YES;
-        }
+        if (loaded_program.image[bytemap::DATA_KIND.offset] != 1)
+            return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
     }
     return true;
 }

@@ -49,6 +49,46 @@ TEST_F(Page1, DrawsTitleHeadingsLabelsAndValues) {
     }
 }
 
+// Each value at its place on the page, from the model by the field's formula.
+TEST_F(Page1, ValuesShowByTheirFormulas) {
+    struct Case {
+        const char* name;
+        void (*set)();
+        int col, row;
+        const char* shown;
+    } cases[] = {
+        {"VHF range", [] { initial_data.frequency_range = 1; }, 26, 5, "VHF 135-250"},
+        {"5 kHz base, factor 2", [] { initial_data.channel_step = 1; initial_data.step_factor = 2; }, 26, 6, "15.00"},
+        {"6.25 kHz base, factor 0", [] { initial_data.channel_step = 0; initial_data.step_factor = 0; }, 26, 6, "6.25 "},
+        {"TX timeout top", [] { common_data.tx_timeout_time = 16; }, 26, 14, "255"},
+        {"TX inhibit top", [] { common_data.tx_inhibit_time = 253; }, 26, 15, "127.0"},
+        {"off time top", [] { common_data.battery_save_enable = 1; common_data.battery_save_off_time = 29; }, 26, 18, "1500"},
+        {"on time top", [] { common_data.battery_save_enable = 1; common_data.battery_save_on_time = 30; }, 26, 19, "1500"},
+        {"resume time", [] { common_data.battery_save_enable = 1; common_data.battery_save_resume_time = 255; }, 26, 20, "255"},
+        {"scan speed 100", [] { common_data.scan_speed = 10; }, 69, 5, "100"},
+        {"scan speed 40", [] { common_data.scan_speed = 4; }, 69, 5, "40 "},
+        {"group tone D", [] { common_data.group_tone = 13; }, 69, 15, "D"},
+        {"group call alert OFF", [] { common_data.group_call_alert = 0; }, 69, 16, "OFF    "},
+        {"scrambler 127", [] { common_data.voice_scrambler_code = 127; }, 69, 20, "127"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.set();
+        EXPECT_FALSE(at("FREQUENCY", {}));
+        EXPECT_EQ(text(c.col, c.row, static_cast<int>(std::strlen(c.shown))), c.shown);
+        EXPECT_EQ(attr(c.col, c.row), attr_normal);
+    }
+    if constexpr (family::IS_D) {
+        common_data.a_position = 0;
+        EXPECT_FALSE(at("FREQUENCY", {}));
+        EXPECT_EQ(text(69, 9, 10), "SCAN INHI ");
+    } else {
+        common_data.priority_delay_time = 15;
+        EXPECT_FALSE(at("FREQUENCY", {}));
+        EXPECT_EQ(text(69, 9, 3), "15 ");
+    }
+}
+
 TEST_F(Page1, BatterySaveOffHidesAndSkipsTheThreeTimes) {
     // Down from BATTERY SAVE ENABLE goes straight to SCAN SPEED and Up comes back.
     EXPECT_FALSE(at("BATTERY SAVE ENABLE", {KEY_DOWN}));
@@ -190,6 +230,57 @@ TEST_F(Page1, SteppersWrapAtTheirEnds) {
     }
 }
 
+// Enter on each field: its prompt on row 23 and its working copy, shown as on
+// the page, at column 10 of row 24 in attr_select.
+TEST_F(Page1, EachEditorShowsItsPromptAndWorkingCopy) {
+    struct Case {
+        const char* label;
+        const char* prompt;
+        const char* copy;
+        bool family_d, family_a;
+    } cases[] = {
+        {"BUSY LED", "Input Busy LED(CONTINUOUS,FLASHING)", "CONTINUOUS", true, true},
+        {"BUSY WARNING", "Input Busy Warning Tone(SINGLE PIP,ENGAGED)", "ENGAGED   ", true, true},
+        {"ROTARY PIP", "Input Rotary PIP Tone(OFF,ON)", "ON ", true, false},
+        {"KEY PUSH PIP", "Input Key Push PIP Tone(OFF,ON)", "ON ", false, true},
+        {"MUTE OVERRIDE", "Input Mute Override Enable(OFF,ON)", "ON ", true, true},
+        {"TX TIMEOUT", "Input TX Timeout Time(15-255)sec", "30 ", true, true},
+        {"TX INHIBIT", "Input TX Inhibit Time(0.5-127)sec", "10.0 ", true, true},
+        {"BATTERY SAVE", "Input Battery Save Enable(OFF,ON)", "ON ", true, true},
+        {"OFF TIME", "Input Battery Save Off Time(100-1500)msec", "200 ", true, true},
+        {"ON TIME", "Input Battery Save On Time(0-1500)msec", "0   ", true, true},
+        {"RESUME TIME", "Input Battery Save Resume Time(0-255)sec", "6  ", true, true},
+        {"SCAN SPEED", "Input Scan Speed(40,50,100)msec", "50 ", true, true},
+        {"SCAN RESUME", "Input Scan Resume Time(0-255)sec", "10 ", true, true},
+        {"PTT SCAN CLEAR", "Input PTT Scan Clear(OFF,ON)", "OFF", false, true},
+        {"DUAL WATCH", "Input Dual Watch Pause(PRIORITY CH,BUSY CH)", "PRIORITY CH", true, true},
+        {"PRIORITY DELAY", "Input Priority Delay Time(0-15)sec", "10", false, true},
+        {"SELCALL SCAN PAUSE", "Input Selcall Scan Pause(LEAD,BUSY)", "BUSY", true, true},
+        {"'A'POSITION", "Input 'A'POSITION(SCAN INHIBIT,SCAN,AUX CH)", "SCAN     ", true, false},
+        {"SEND IDENT", "Input Send Ident Switch(CALL,CALL+PTT)", "CALL    ", true, true},
+        {"RX CALL ALERT", "Input RX Call Alert Tone(PIP,RING)", "RING", true, true},
+        {"CALL LED", "Input Call LED Timeout(OFF,ON)", "ON ", true, true},
+        {"GROUP TONE", "Input Group Tone(0-9,A-D)", "A", true, true},
+        {"GROUP CALL ALERT", "Input Group Call Alert(OFF,LED,PIP,LED+PIP)", "LED+PIP", true, true},
+        {"SIDE TONES", "Input Side Tone(OFF,ON)", "ON ", true, true},
+        {"VOICE SCRAMBLER", "Input Voice Scrambler Code(OFF,0-127)", "OFF", true, true},
+    };
+    common_data.battery_save_enable = 1;
+    int listed = 2;  // FREQUENCY RANGE and CHANNEL STEP have no editor
+    for (const auto& c : cases) {
+        if (!(family::IS_D ? c.family_d : c.family_a)) continue;
+        ++listed;
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(at(c.label, {KEY_ENTER}));
+        EXPECT_EQ(row(23), " " + std::string(c.prompt) + std::string(79 - std::strlen(c.prompt), ' '));
+        const int len = static_cast<int>(std::strlen(c.copy));
+        EXPECT_EQ(text(10, 24, len + 1), std::string(c.copy) + " ");
+        EXPECT_EQ(attr(10, 24), attr_select);
+        EXPECT_EQ(attr(10 + len - 1, 24), attr_select);
+    }
+    EXPECT_EQ(listed, static_cast<int>(fields.size()));
+}
+
 TEST_F(Page1, EscInAnEditorKeepsModelAndPageAndBlanksRows22To24) {
     common_data.tx_timeout_time = 3;
     EXPECT_FALSE(at("TX TIMEOUT", {KEY_ENTER, KEY_RIGHT, KEY_RIGHT}));
@@ -301,6 +392,12 @@ TEST_F(Page1, UpDownEndsAndRightColumnAfterLeft) {
     common_data.battery_save_enable = 1;
     EXPECT_FALSE(at("SCAN SPEED", {KEY_UP}));
     EXPECT_EQ(highlighted(fields), "RESUME TIME(sec)     :");
+    // Only the current label is highlighted: the ones passed are normal again.
+    int selected = 0;
+    for (const auto& f : fields) selected += attr(f.label_col, f.row) == attr_select;
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(attr(46, 5), attr_normal);
+    EXPECT_EQ(attr(3, 5), attr_normal);
 }
 
 // The page chain as seen from the main menu's call.

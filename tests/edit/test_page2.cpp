@@ -75,6 +75,42 @@ TEST_F(Page2, DrawsTheFamilysLayout) {
     }
 }
 
+// Enter on each field: its prompt on row 23 and its working copy at column 10
+// of row 24; Left or Right there step and wrap as the field's range says.
+TEST_F(Page2, EachEditorShowsItsPromptAndSteps) {
+    struct Case {
+        const char* label;
+        const char* prompt;  // nullptr: the field is not in this family
+        const char* prompt_a;
+        std::vector<KeyWord> steps;
+        const char* copy;  // after the steps
+    } cases[] = {
+        {"DTMF SPEED", "Input DTMF Speed(ON TIME/OFF TIME)msec", "Input DTMF Speed(ON TIME/OFF TIME)msec",
+         {KEY_LEFT, KEY_LEFT, KEY_LEFT}, "600/600"},
+        {"DTMF 1st", "Input DTMF 1st Tone Delay(0-2500)msec", "Input DTMF 1st Tone Delay(0-2500)msec",
+         {KEY_LEFT}, "2500"},
+        {"DTMF 1st", "Input DTMF 1st Tone Delay(0-2500)msec", "Input DTMF 1st Tone Delay(0-2500)msec",
+         {KEY_LEFT, KEY_RIGHT, KEY_RIGHT}, "50  "},
+        {"TX TONE ENABLE", "Input TX Tone Enable(OFF,ON)", nullptr, {KEY_RIGHT}, "ON "},
+        {"EMERGENCY BEEP", "Input Emergency Beep(OFF,ON)", nullptr, {KEY_LEFT}, "OFF"},
+        {"EMERGENCY SW", "Input Emergency Switch Timer(OFF,1-5)sec", nullptr, {}, "2   "},
+        {"GROUP 3", nullptr, "Input End Of TX Tone(OFF,ON)", {KEY_RIGHT}, "ON "},
+        {"MEMORY 4", nullptr, "Input Select(SELCALL,DTMF)", {KEY_RIGHT}, "D"},
+    };
+    dtmf_data.dtmf_first_tone_delay = 0;
+    common_data.emergency_beep = 1;
+    common_data.emergency_switch_timer = 100;
+    for (const auto& c : cases) {
+        const char* prompt = family::IS_D ? c.prompt : c.prompt_a;
+        if (!prompt) continue;
+        SCOPED_TRACE(c.label);
+        EXPECT_FALSE(at(c.label, std::vector<KeyWord>{KEY_ENTER} + c.steps));
+        EXPECT_EQ(row(23), " " + std::string(prompt) + std::string(79 - std::strlen(prompt), ' '));
+        EXPECT_EQ(text(10, 24, static_cast<int>(std::strlen(c.copy))), c.copy);
+        EXPECT_EQ(attr(10, 24), attr_select);
+    }
+}
+
 TEST_F(Page2, EnterOnDtmfSpeedResetsTheHoldTime) {
     struct Case {
         uint8_t speed;
@@ -229,6 +265,26 @@ TEST_F(IdMemory, LeadingNoToneIsRefusedSilently) {
     EXPECT_FALSE(enter("MEMORY 2", KEY_RIGHT, "A1", {KEY_ESC}));
     EXPECT_EQ(code(2), padded(""));
     EXPECT_EQ(dtmf_data.id_memory[2].code_format, 1);
+    for (int y = 22; y <= 24; ++y) EXPECT_EQ(text(2, y, 79), std::string(79, ' ')) << "row " << y;
+}
+
+TEST_F(IdMemory, EscInTheFormatEditorLeavesFormatAndCodeAndStartsNoEntry) {
+    std::memcpy(dtmf_data.id_memory[7].code, "123", 3);
+    // Right to DTMF, then Esc: nothing stored, no code entry; "9" reaches the page and is ignored.
+    EXPECT_FALSE(at("MEMORY 7", std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ESC} + keys("9")));
+    EXPECT_EQ(dtmf_data.id_memory[7].code_format, 0);
+    EXPECT_EQ(code(7), padded("123"));
+    EXPECT_EQ(text(61, 11, 7), "S  123 ");
+    for (int y = 22; y <= 24; ++y) EXPECT_EQ(text(2, y, 79), std::string(79, ' ')) << "row " << y;
+    EXPECT_EQ(highlighted(fields), "MEMORY 7            :");
+}
+
+TEST_F(IdMemory, RefusedCodeThenEscKeepsTheOldCodeAndTheNewFormat) {
+    std::memcpy(dtmf_data.id_memory[2].code, "4567", 4);
+    EXPECT_FALSE(enter("MEMORY 2", KEY_RIGHT, "1B", {any, KEY_ESC}));
+    EXPECT_EQ(dtmf_data.id_memory[2].code_format, 1);
+    EXPECT_EQ(code(2), padded("4567"));
+    EXPECT_EQ(text(61, 6, 8), "D  4567 ");
     for (int y = 22; y <= 24; ++y) EXPECT_EQ(text(2, y, 79), std::string(79, ' ')) << "row " << y;
 }
 

@@ -83,6 +83,7 @@ protected:
 TEST_F(Page3Test, EscAndPgUpLeaveThePage) {
     EXPECT_EQ(run_page({KEY_ESC}), 1);
     EXPECT_EQ(run_page({KEY_PGUP}), 0);
+    EXPECT_EQ(run_page({KEY_PGDN, KEY_ESC}), 1);  // Esc on page 4 goes straight back to the main menu
 }
 
 TEST_F(Page3Test, PageWithoutMenusShowsLabelsAndLocksTheCursor) {
@@ -305,6 +306,8 @@ TEST_F(Page3Test, DeletingTheLastOfEightMenus) {
     EXPECT_EQ(rx_id(0), "2222");
     EXPECT_EQ(rx_id(6), "8888");
     EXPECT_EQ(std::memcmp(&selcall_menus[7], &defaults, sizeof defaults), 0);
+    EXPECT_EQ(text(18, 2, 1), "1");  // the memory line has room for a menu again
+    EXPECT_EQ(text(26, 6, 4), "2222");
 }
 
 TEST_F(Page3Test, DeletingTheOnlyMenuEmptiesThePage) {
@@ -439,7 +442,7 @@ TEST_F(Page3Test, ToneStandardChoices) {
 
 TEST_F(Page3Test, CcirTwoReadsAsCcirWithFortyMillisecondsLater) {
     make_menus(1);
-    EXPECT_EQ(run_page(path_to(17) + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER, KEY_PGDN}), -1);
+    EXPECT_EQ(run_page(path_to(17) + std::vector<KeyWord>{KEY_ENTER, KEY_RIGHT, KEY_ENTER, KEY_PGDN, KEY_PGUP}), -1);
     EXPECT_EQ(text(72, 4, 6), "CCIR  ");
     EXPECT_EQ(text(72, 6, 3), "40 ");
 }
@@ -467,6 +470,7 @@ std::vector<KeyWord> choose_user() { return path_to(17) + std::vector<KeyWord>{K
 
 TEST_F(Page3Test, UserTonesAreEnteredForAllFifteenDigits) {
     make_menus(1);
+    selcall_menus[0].tone_length = 1;  // USER always brings 100 ms tones
     std::memset(user_tones, 0, sizeof user_tones);
     std::vector<KeyWord> k = choose_user();
     k.push_back(KEY_ENTER);  // digit 0 keeps 459 Hz
@@ -554,6 +558,9 @@ TEST_F(Page3Test, ChoiceEditorChecksAndFollowUps) {
         {"repeat needs autocall", 13, [](SelcallMenu& m) { m.autocall_enable = 0; std::memcpy(m.ack_to_call_code, "12", 2); },
          {KEY_RIGHT, KEY_ENTER}, "AUTOCALL NOT ENABLE !! Press any key to continue ...",
          [](const SelcallMenu& m) { EXPECT_EQ(m.autocall_repeat_enable, 0); }, 0, 0, nullptr},
+        {"repeat refused for autocall before the ack code", 13, [](SelcallMenu& m) { m.autocall_enable = 0; },
+         {KEY_RIGHT, KEY_ENTER}, "AUTOCALL NOT ENABLE !! Press any key to continue ...",
+         [](const SelcallMenu& m) { EXPECT_EQ(m.autocall_repeat_enable, 0); }, 0, 0, nullptr},
         {"repeat needs ack to call", 13, [](SelcallMenu& m) { m.autocall_enable = 1; },
          {KEY_RIGHT, KEY_ENTER}, "NON SET ACK TO CALL CODE !! Press any key to continue ...",
          [](const SelcallMenu& m) { EXPECT_EQ(m.autocall_repeat_enable, 0); }, 0, 0, nullptr},
@@ -627,7 +634,7 @@ TEST_F(Page3Test, EmergencyPagerSelectInFamilyA) {
 
 TEST_F(Page3Test, PgDnComesBackToTheFirstMenu) {
     make_menus(3);
-    EXPECT_EQ(run_page({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_ENTER, KEY_DOWN, KEY_PGDN}), -1);
+    EXPECT_EQ(run_page({KEY_ENTER, KEY_RIGHT, KEY_RIGHT, KEY_ENTER, KEY_DOWN, KEY_PGDN, KEY_PGUP}), -1);
     EXPECT_EQ(text(26, 5, 1), "1");
     EXPECT_EQ(text(26, 6, 4), "1111");
     EXPECT_EQ(highlighted_field(), 1);

@@ -123,6 +123,69 @@ TEST_F(MainMenu, EscOrQuitConfirmedEndsTheLoop) {
     EXPECT_EQ(screen->bells, 1);
 }
 
+// The main screen is drawn on the normal background whatever attribute the
+// action left selected (a confirmation ends in the select attribute).
+TEST_F(MainMenu, RedrawAfterAnActionUsesTheNormalBackground) {
+    struct Case {
+        const char* name;
+        std::vector<KeyWord> k;
+    } cases[] = {
+        {"READ RADIO answered no", {KEY_DOWN, KEY_ENTER, key_for_char('n')}},
+        {"ERASE PROGRAM answered no", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, key_for_char('n')}},
+        {"ERASE PROGRAM answered yes", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, key_for_char('y')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw_main_screen();
+        script(c.k);
+        EXPECT_FALSE(run([] { run_main_menu(); }));
+        EXPECT_EQ(text(50, 1, 9), "MAIN MENU");
+        for (int y : {2, 4, 20, 22, 23, 24, 25}) EXPECT_EQ(attr(1, y), attr_normal) << "row " << y;
+        EXPECT_EQ(attr(30, 3), attr_normal);
+        EXPECT_EQ(attr(5, 21), attr_normal);
+    }
+}
+
+// INITIAL PROGRAM opens only after its warning question is answered yes; an
+// invalid answer brings the warning back with the question.
+TEST_F(MainMenu, InitialProgramAsksItsWarningFirst) {
+    const std::string warning = "*** WARNING *** Do you want to proceed ?";
+    struct Case {
+        const char* name;
+        std::vector<KeyWord> answer;
+        bool opened;
+    } cases[] = {
+        {"yes", {key_for_char('y')}, true},
+        {"no", {key_for_char('N')}, false},
+        {"Esc", {KEY_ESC}, false},
+        {"invalid, then yes", {key_for_char('x'), KEY_ENTER, key_for_char('Y')}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->keep_snapshots = true;
+        screen->snapshots.clear();
+        draw_main_screen();
+        std::vector<KeyWord> k{KEY_UP, KEY_ENTER};
+        k.insert(k.end(), c.answer.begin(), c.answer.end());
+        script(k);
+        EXPECT_FALSE(run([] { run_main_menu(); }));
+        // The question was asked under the warning, in the warning attribute.
+        ASSERT_GE(screen->snapshots.size(), 3u);
+        EXPECT_EQ(screen->snapshots[2][21].substr(1, warning.size()), warning);
+        EXPECT_EQ(screen->snapshots[2][22].substr(1, 19), "Are You Sure (Y/N)?");
+        // The last answer was awaited with the warning standing again.
+        ASSERT_GE(screen->snapshots.size(), 2 + c.answer.size());
+        EXPECT_EQ(screen->snapshots[1 + c.answer.size()][21].substr(1, warning.size()), warning);
+        if (c.opened) {
+            EXPECT_EQ(text(50, 1, 22), "INITIAL PROGRAM       ");
+        } else {
+            EXPECT_EQ(text(50, 1, 9), "MAIN MENU");
+            EXPECT_EQ(highlighted(), 1);
+            for (int y : {22, 23, 24}) EXPECT_EQ(text(2, y, 79), std::string(79, ' ')) << y;
+        }
+    }
+}
+
 TEST_F(MainMenu, FamilyKeys) {
     setenv("SHELL", "/bin/true", 1);
     // Family D: F1 runs the shell, F5 shows GROUP INFORMATION until Esc.
@@ -131,7 +194,14 @@ TEST_F(MainMenu, FamilyKeys) {
         script({KEY_F1, KEY_F5, KEY_ESC});
     else
         script({KEY_F1, KEY_F5});
+    screen->keep_snapshots = true;
     EXPECT_FALSE(run([] { run_main_menu(); }));
+    if constexpr (family::IS_D) {
+        // Right after start-up there is no group to show.
+        ASSERT_GE(screen->snapshots.size(), 3u);
+        EXPECT_EQ(screen->snapshots[2][0].substr(49, 17), "GROUP INFORMATION");
+        EXPECT_EQ(screen->snapshots[2][10].substr(31, 18), "NO GROUP AVAILABLE");
+    }
     EXPECT_EQ(screen->suspends, family::IS_D ? 1 : 0);
     EXPECT_EQ(highlighted(), 2);
     EXPECT_EQ(text(50, 1, 9), "MAIN MENU");

@@ -171,6 +171,26 @@ TEST_F(ImageTest, MenuCodesWriteGroupStatusAndVariableDigits) {
     EXPECT_EQ("1S", code_text(selcall_menus[0].ack_to_call_code, 8));
 }
 
+// The group tone stands in the work buffer as a number and is packed like a
+// digit character: a tone of 0-15 gives its own nibble, and a value decoded
+// from a byte no page offers (such as an erased 0xFF) the nibble the character
+// rule makes of it, the same in an ID memory and in a TX ID.
+TEST_F(ImageTest, GroupDigitTakesTheNibbleOfTheGroupTone) {
+    const std::pair<uint8_t, uint8_t> cases[] = {{0, 0x0}, {9, 0x9}, {13, 0xD}, {0x40, 0x0}, {0x41, 0xA}, {'S', 0xC}, {0xFF, 0x8}};
+    selcall_menu_count = 1;
+    dtmf_data.id_memory[0].code_format = 0;
+    set_code(dtmf_data.id_memory[0].code, "1G");
+    selcall_menus[0].tx_id_number.code_format = 1;
+    set_code(selcall_menus[0].tx_id_number.code, "G2");
+    for (auto [tone, nibble] : cases) {
+        SCOPED_TRACE(int(tone));
+        common_data.group_tone = tone;
+        encode_image();
+        EXPECT_EQ(0x10 | nibble, radio_image[0xB0 + 4]) << "ID memory, SELCALL digits from nibble 8";
+        EXPECT_EQ(nibble << 4 | 0x2, radio_image[0x110 + 24]) << "TX ID, DTMF digits from nibble 0";
+    }
+}
+
 TEST_F(ImageTest, TxIdWithGroupDigitDecodesAsDigits) {
     selcall_menu_count = 1;
     common_data.group_tone = 3;

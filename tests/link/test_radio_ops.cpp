@@ -2,12 +2,15 @@
 // real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
@@ -18,6 +21,7 @@
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "link/radio_ops.hpp"
+#include "platform/serial.hpp"
 #include "storage/program_file.hpp"
 #include "support/fixture.hpp"
 
@@ -62,6 +66,7 @@ protected:
         program_file_named = 0;
     }
     void TearDown() override {
+        link_use_line(nullptr);
         serial_close();
         unsetenv("QD6_COM1");
         ProgramTest::TearDown();
@@ -193,9 +198,12 @@ protected:
         radio.reset();
         RadioOpsScreen::TearDown();
     }
-    void start_radio(const Image& eeprom, const qd6sim::Faults& faults = {}) {
-        serial_close();
+    // Replaces the radio. The port is given back first unless `keep_port`,
+    // which leaves the programmer holding the old radio's device.
+    void start_radio(const Image& eeprom, const qd6sim::Faults& faults = {}, bool keep_port = false) {
+        if (!keep_port) serial_close();
         if (radio) radio->stop();
+        radio.reset();
         qd6sim::Eeprom e;
         std::memcpy(e.data(), eeprom.data(), IMAGE_SIZE);
         radio = std::make_unique<qd6sim::SimRadio>(faults, e);
@@ -307,8 +315,11 @@ TEST_F(RadioOps, ReadAndProgramNotConfirmedSendNothing) {
             EXPECT_TRUE(frames().empty());
             EXPECT_EQ(current_image(), image) << "nothing encoded before the answer";
             image_test::expect_same_model(before, image_test::copy_model());
-            if constexpr (family::IS_D) EXPECT_TRUE(rows_22_to_24_blank());
-            else EXPECT_EQ(text(2, 23, 19), "Are You Sure (Y/N)?");
+            if constexpr (family::IS_D) {
+                EXPECT_TRUE(rows_22_to_24_blank());
+            } else {
+                EXPECT_EQ(text(2, 23, 19), "Are You Sure (Y/N)?");
+            }
         }
     }
 }
@@ -351,8 +362,11 @@ TEST_F(RadioOps, ProgramRadioWritesTheEncodedProgram) {
         EXPECT_EQ(text(34, 11, 15), "DATA WRITING !!");
         EXPECT_EQ(attr(34, 11), attr_select);
         EXPECT_EQ(text(30, 7, 22), "100 percent completed.");
-        if constexpr (family::IS_A) EXPECT_EQ(text(10, 24, 1), "Y") << "the answer stays";
-        else EXPECT_TRUE(rows_22_to_24_blank());
+        if constexpr (family::IS_A) {
+            EXPECT_EQ(text(10, 24, 1), "Y") << "the answer stays";
+        } else {
+            EXPECT_TRUE(rows_22_to_24_blank());
+        }
     }
 }
 
@@ -528,6 +542,92 @@ TEST_F(RadioOps, ReadThenProgramCarriesTheProgramToASecondRadio) {
     const int first_written = family::IS_D ? 0x03B : 0x040;
     for (int a = 0; a < IMAGE_SIZE; ++a)
         ASSERT_EQ(second[a], a >= first_written && a != 0x03F ? contents[a] : second_before[a]) << "byte " << a;
+}
+
+// The simulated radio's answers straight in memory, one frame at a time, with
+// the second read of every attempt at one block answered differently, as a
+// noisy line would.
+class NoisyReadLine : public platform::SerialLine {
+public:
+    NoisyReadLine(qd6sim::SimRadio& radio, int noisy_block) : radio_(radio), noisy_block_(noisy_block) {}
+    bool write_all(const uint8_t* data, size_t n) override {
+        for (size_t i = 0; i < n; ++i) {
+            if (data[i] == 0x01) {
+                body_.clear();
+            } else if (data[i] == '\r') {
+                std::string reply = radio_.answer(body_);
+                if (body_.rfind("140", 0) == 0 && std::stoi(body_.substr(3, 3), nullptr, 16) == noisy_block_ &&
+                    reads_of_block_++ % 2 == 1)
+                    reply[3] = reply[3] == '0' ? '1' : '0';
+                pending_ += reply;
+            } else {
+                body_ += static_cast<char>(data[i]);
+            }
+        }
+        return true;
+    }
+    long read_some(uint8_t* buf, size_t n) override {
+        size_t k = std::min(n, pending_.size());
+        std::memcpy(buf, pending_.data(), k);
+        pending_.erase(0, k);
+        return static_cast<long>(k);
+    }
+    platform::SerialWait wait_readable(uint32_t) override {
+        return pending_.empty() ? platform::SerialWait::timed_out : platform::SerialWait::readable;
+    }
+    void drain() override { pending_.clear(); }
+
+private:
+    qd6sim::SimRadio& radio_;
+    int noisy_block_;
+    int reads_of_block_ = 0;
+    std::string body_, pending_;
+};
+
+TEST_F(RadioOps, ReadsThatDifferFourTimesAreAVerifyError) {
+    const Image contents = sample_radio_contents();
+    start_radio(contents);
+    NoisyReadLine line(*radio, 0x100);
+    link_use_line(&line);
+    image_test::build_sample_program();
+    initial_data.lot_number = 7;
+    const image_test::ModelCopy before = image_test::copy_model();
+    const Image image = current_image();
+    script({key_for_char('y'), KEY_ESC});
+    const int rc = read_radio();
+    link_use_line(nullptr);
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(message_was_shown(MSG_VERIFY_ERROR)) << shown_row(22);
+    image_test::expect_same_model(before, image_test::copy_model());
+    EXPECT_EQ(current_image(), image);
+}
+
+TEST_F(RadioOps, ARadioChangedBetweenOperationsIsReachedOnTheSamePort) {
+    // The port's name stays; the device behind it is a new one, as when a
+    // cable or USB adapter has been plugged in again.
+    char dir_template[] = "/tmp/qd6-radio-ops-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string port = std::string(dir_template) + "/com1";
+    const Image contents = sample_radio_contents();
+    struct Step {
+        Image eeprom;
+        bool program;
+    } steps[] = {{contents, false}, {radio_of_the_samples_kind(contents), true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.program);
+        start_radio(step.eeprom, {}, true);
+        unlink(port.c_str());
+        ASSERT_EQ(symlink(radio->device_path().c_str(), port.c_str()), 0);
+        setenv("QD6_COM1", port.c_str(), 1);
+        script({key_for_char('y'), KEY_ESC});
+        EXPECT_EQ(step.program ? program_radio(0) : read_radio(), 0);
+        if (step.program) {
+            const Image written = radio_eeprom();
+            EXPECT_TRUE(std::equal(written.begin() + 0x40, written.end(), contents.begin() + 0x40));
+        }
+    }
+    unlink(port.c_str());
+    rmdir(dir_template);
 }
 
 #endif  // QD6_HAVE_SIM

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -45,6 +46,20 @@ std::string hex_bytes(const uint8_t* data, size_t n, bool lowercase) {
         s += digits[data[i] & 0x0F];
     }
     return s;
+}
+
+uint64_t monotonic_ns() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Sleeps until the monotonic clock reads `ns`: paced bytes keep to their
+// schedule however late each wake-up comes.
+void sleep_until_ns(uint64_t ns) {
+    struct timespec ts {static_cast<time_t>(ns / 1000000000u), static_cast<long>(ns % 1000000000u)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
 void sleep_ns(uint64_t ns) {
@@ -190,6 +205,9 @@ void SimRadio::hang_up() {
 }
 
 void SimRadio::serve() {
+    // Paced answers wake up every byte: the default timer slack would make
+    // each of them late.
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     uint8_t buf[512];
     while (!stopping_) {
         int master = master_fd_;
@@ -340,16 +358,26 @@ void SimRadio::send(const std::string& reply) {
         baud = faults_.baud;
     }
     if (delay_ms > 0) sleep_ns(static_cast<uint64_t>(delay_ms) * 1000000u);
+    // Paced, a byte reaches the other end once its start bit, 8 data bits
+    // and 2 stop bits are through: byte k of the answer k + 1 byte times after
+    // the answer began, on a schedule that late wake-ups do not stretch.
     const uint64_t byte_ns = baud ? 11ull * 1000000000ull / baud : 0;
+    uint64_t due = byte_ns ? monotonic_ns() : 0;
+    bool on_time = false;  // the current byte's time has come
     size_t done = 0;
     while (done < reply.size()) {
         int fd = master_fd_;
         if (fd < 0) return;
+        if (byte_ns && !on_time) {
+            due += byte_ns;
+            sleep_until_ns(due);
+            on_time = true;
+        }
         size_t chunk = byte_ns ? 1 : reply.size() - done;
         ssize_t w = ::write(fd, reply.data() + done, chunk);
         if (w > 0) {
             done += static_cast<size_t>(w);
-            if (byte_ns) sleep_ns(byte_ns);
+            on_time = false;
             continue;
         }
         if (w < 0 && errno == EINTR) continue;

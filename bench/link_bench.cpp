@@ -1,0 +1,276 @@
+// The radio link at the wire's limit: READ RADIO and PROGRAM RADIO against the
+// simulated radio, paced like a 9600-baud line and instant, with the floor the
+// protocol sets for each. The operations run in this process, over the real
+// serial port code, against a qd6sim process on a pseudo-terminal.
+//
+//   qd6bench_link_a|d QD6SIM [--read] [--program] [--runs N]
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench_util.hpp"
+#include "full_program.hpp"
+#include "family/family.hpp"
+#include "frame/main_menu.hpp"
+#include "image/model.hpp"
+#include "link/radio_link.hpp"
+#include "link/radio_ops.hpp"
+#include "platform/keys.hpp"
+#include "platform/screen.hpp"
+#include "platform/serial.hpp"
+#include "qd6sim/sim_radio.hpp"
+
+namespace {
+
+const char* const FAMILY = family::IS_D ? "qd6d" : "qd6a";
+
+// 8 data bits, 2 stop bits and a start bit at 9600 baud.
+constexpr double BYTE_S = 11.0 / 9600.0;
+
+// Frame and reply sizes, in bytes.
+constexpr int REQ_BYTE_READ = 8, REPLY_BYTE_READ = 6;   // "120": SOH 120 AAA CR / 120 DD CR
+constexpr int REQ_BYTE_WRITE = 10, REPLY_ACK = 1;       // "110": SOH 110 AAA DD CR / ACK
+constexpr int REQ_BLOCK_WRITE = 40;                     // "130"
+constexpr int REQ_BLOCK_READ = 8, REPLY_BLOCK = 36;     // "140": SOH 140 AAA CR / 140 + 32 digits + CR
+constexpr int READ_BLOCKS = 128, PROGRAM_BLOCKS = 124;  // all blocks; blocks from 0x040
+constexpr int MODEL_CHECK_READS = 5;                    // 0x00E 0x01D 0x030 0x01B 0x01C
+constexpr int SINGLE_WRITES = family::IS_D ? 4 : 0;     // 0x03B .. 0x03E
+
+// What one operation puts on the line.
+struct Traffic {
+    int to_radio = 0;    // bytes the programmer sends
+    int from_radio = 0;  // bytes the radio answers
+    int pauses_ms = 0;   // the pauses the protocol asks for
+    int blocks = 0;
+    int transactions = 0;  // blocks and single-byte transactions
+};
+
+constexpr Traffic READ_TRAFFIC{READ_BLOCKS * 2 * REQ_BLOCK_READ, READ_BLOCKS * 2 * REPLY_BLOCK,
+                               READ_BLOCKS * 7, READ_BLOCKS, READ_BLOCKS};
+constexpr Traffic PROGRAM_TRAFFIC{
+    MODEL_CHECK_READS * REQ_BYTE_READ + SINGLE_WRITES * REQ_BYTE_WRITE +
+        PROGRAM_BLOCKS * (REQ_BLOCK_WRITE + REQ_BLOCK_READ),
+    MODEL_CHECK_READS * REPLY_BYTE_READ + SINGLE_WRITES * REPLY_ACK +
+        PROGRAM_BLOCKS * (REPLY_ACK + REPLY_BLOCK),
+    (MODEL_CHECK_READS + SINGLE_WRITES) * 2 + PROGRAM_BLOCKS * 7, PROGRAM_BLOCKS,
+    PROGRAM_BLOCKS + MODEL_CHECK_READS + SINGLE_WRITES};
+
+struct Sim {
+    pid_t pid = -1;
+    std::string device;
+};
+
+// Starts qd6sim and reads the device it prints first.
+Sim start_sim(const char* path, bool paced) {
+    Sim s;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return s;
+    s.pid = fork();
+    if (s.pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        if (paced)
+            execl(path, path, "--baud", "9600", static_cast<char*>(nullptr));
+        else
+            execl(path, path, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') s.device += c;
+    close(out[0]);
+    return s;
+}
+
+void stop_sim(Sim& s) {
+    if (s.pid <= 0) return;
+    kill(s.pid, SIGTERM);
+    int status = 0;
+    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    s.pid = -1;
+}
+
+struct Measured {
+    int rc = 0;
+    double wall = 0;
+    double cpu = 0;
+    // With a timed line: the time the programmer held the turn (from the last
+    // byte received to the next frame sent, pauses included) and the time it
+    // waited for the other end (from a frame sent to each byte received).
+    double programmer = 0;
+    double line = 0;
+};
+
+// The serial port with the time of every write and every read that brought
+// bytes, splitting the run between the programmer and the other end.
+class TimedLine : public platform::SerialLine {
+public:
+    explicit TimedLine(platform::SerialPort& port) : port_(port) {}
+    void start() {
+        last_ = bench::now_s();
+        programmer_ = line_ = 0;
+    }
+    bool write_all(const uint8_t* data, size_t n) override {
+        double t = bench::now_s();
+        programmer_ += t - last_;
+        last_ = t;
+        return port_.write_all(data, n);
+    }
+    long read_some(uint8_t* buf, size_t n) override {
+        long r = port_.read_some(buf, n);
+        if (r > 0) {
+            double t = bench::now_s();
+            line_ += t - last_;
+            last_ = t;
+        }
+        return r;
+    }
+    platform::SerialWait wait_readable(uint32_t timeout_ms) override { return port_.wait_readable(timeout_ms); }
+    void drain() override { port_.drain(); }
+    double programmer() const { return programmer_; }
+    double line() const { return line_; }
+
+private:
+    platform::SerialPort& port_;
+    double last_ = 0;
+    double programmer_ = 0;
+    double line_ = 0;
+};
+
+// The operations as the main menu runs them, answered "Y" at the question.
+// The read leaves the radio's program in the model; the write sends a full
+// program (built before the clock starts).
+void prepare_read() { start_new_program(); }
+int full_read() { return read_radio(); }
+void prepare_program() { build_full_program(); }
+int full_program() { return program_radio(0); }
+
+struct Operation {
+    const char* name;
+    void (*prepare)();
+    int (*run)();
+};
+
+Measured run_once(const char* sim_path, bool paced, const Operation& op, bool timed = false) {
+    Sim sim = start_sim(sim_path, paced);
+    Measured m;
+    platform::SerialPort port;
+    TimedLine timed_line(port);
+    if (timed && !sim.device.empty() && !port.open(sim.device)) sim.device.clear();
+    if (sim.device.empty()) {
+        std::fprintf(stderr, "qd6bench_link: %s did not start\n", sim_path);
+        stop_sim(sim);
+        m.rc = -99;
+        return m;
+    }
+    setenv("QD6_COM1", sim.device.c_str(), 1);
+    com_port = 0;
+    serial_close();
+    op.prepare();
+    platform::use_headless({key_for_char('Y')});
+
+    if (timed) link_use_line(&timed_line);
+    double c0 = bench::cpu_s();
+    double t0 = bench::now_s();
+    timed_line.start();
+    try {
+        m.rc = op.run();
+    } catch (const platform::KeyScriptEnded&) {
+        m.rc = -98;  // a message waited for a key: the operation failed
+    }
+    m.wall = bench::now_s() - t0;
+    m.cpu = bench::cpu_s() - c0;
+    m.programmer = timed_line.programmer();
+    m.line = timed_line.line();
+    link_use_line(nullptr);
+    serial_close();
+    port.close();
+    stop_sim(sim);
+    if (m.rc != 0) std::fprintf(stderr, "qd6bench_link: the operation failed with %d (%s)\n", m.rc,
+                                link_failure_reason());
+    return m;
+}
+
+Measured median_of(const char* sim_path, bool paced, const Operation& op, int runs) {
+    std::vector<Measured> all;
+    for (int i = 0; i < runs; ++i) all.push_back(run_once(sim_path, paced, op, true));
+    std::sort(all.begin(), all.end(), [](const Measured& a, const Measured& b) { return a.wall < b.wall; });
+    for (const Measured& m : all)
+        if (m.rc != 0) return m;
+    return all[all.size() / 2];
+}
+
+void bench_operation(const char* sim_path, const Operation& op, const Traffic& t, int runs, bool with_cpu) {
+    const char* name = op.name;
+    const double pauses = t.pauses_ms / 1000.0;
+    const double paced_floor = t.from_radio * BYTE_S + pauses;
+    const double protocol_floor = (t.to_radio + t.from_radio) * BYTE_S + pauses;
+
+    Measured paced = run_once(sim_path, true, op);
+    std::string what = std::string(name) + " (" + FAMILY + "), qd6sim --baud 9600";
+    if (paced.rc != 0) {
+        bench::print_row(1, what, "failed", "", "", "<= 1.02", false);
+    } else {
+        double ratio = paced.wall / paced_floor;
+        bench::print_row(1, what, bench::fmt("%.3f s", paced.wall),
+                         bench::fmt("floor %.3f s", paced_floor) + " (" + std::to_string(t.from_radio) +
+                             " answer bytes paced + " + std::to_string(t.pauses_ms) +
+                             " ms pauses; both directions paced: " + bench::fmt("%.3f s)", protocol_floor),
+                         bench::fmt("%.4f", ratio), "<= 1.02", ratio <= 1.02);
+        if (with_cpu) {
+            double share = 100.0 * paced.cpu / paced.wall;
+            bench::print_row(3, std::string("CPU / wall, paced ") + name + " (" + FAMILY + ")",
+                             bench::fmt("%.3f s CPU", paced.cpu), bench::fmt("%.3f s wall", paced.wall),
+                             bench::fmt("%.2f %%", share), "< 2 %", share < 2.0);
+        }
+    }
+
+    Measured instant = median_of(sim_path, false, op, runs);
+    what = std::string(name) + " (" + FAMILY + "), instant qd6sim, median of " + std::to_string(runs);
+    if (instant.rc != 0) {
+        bench::print_row(2, what, "failed", "", "", "< 300 us/block", false);
+    } else {
+        double per_block_us = (instant.wall - pauses) / t.blocks * 1e6;
+        double own_us = (instant.programmer - pauses) / t.blocks * 1e6;
+        double line_us = instant.line / t.blocks * 1e6;
+        bench::print_row(2, what, bench::fmt("%.3f s", instant.wall),
+                         bench::fmt("pauses %.3f s", pauses) + " (" + std::to_string(t.blocks) + " blocks, " +
+                             std::to_string(t.transactions) + " transactions)",
+                         bench::fmt("%.0f us/block", per_block_us) + bench::fmt(" (programmer %.0f us", own_us) +
+                             bench::fmt(", simulator and pty %.0f us)", line_us),
+                         "< 300 us/block", per_block_us < 300);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s QD6SIM [--read] [--program] [--runs N]\n", argv[0]);
+        return 2;
+    }
+    const char* sim_path = argv[1];
+    bool do_read = false, do_program = false;
+    int runs = 5;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--read") do_read = true;
+        else if (a == "--program") do_program = true;
+        else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    }
+    if (!do_read && !do_program) do_read = do_program = true;
+    if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true);
+    if (do_program)
+        bench_operation(sim_path, {"PROGRAM RADIO mode 0", prepare_program, full_program}, PROGRAM_TRAFFIC, runs,
+                        false);
+    return 0;
+}

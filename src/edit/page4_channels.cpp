@@ -1,0 +1,250 @@
+#include "edit/page4_channels.hpp"
+
+#include <algorithm>
+
+#include "frame/catalogue.hpp"
+#include "frame/toolkit.hpp"
+
+namespace channel_edit {
+
+namespace {
+
+constexpr uint8_t EMERGENCY_MENU = 0;
+constexpr uint8_t PAGER_MENU = 1;
+
+void reset_group_slot(int g) {
+    GroupRecord& gr = groups[g];
+    gr.channel_count = 0;
+    gr.first_channel = NOT_SET;
+    gr.last_channel = NOT_SET;
+    gr.priority_channel_index = NOT_SET;
+    gr.priority2_channel_index = NOT_SET;
+    gr.emergency_channel = NOT_SET;
+    for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+}
+
+// The channel's selcall menu, or null when it names none of the eight.
+const SelcallMenu* menu_of(const ChannelRecord& ch) {
+    return ch.selcall_menu_number < MAX_SELCALL_MENUS ? &selcall_menus[ch.selcall_menu_number] : nullptr;
+}
+
+// A 1-based channel number of the group that names an existing channel other than c.
+bool names_other_channel_number(uint8_t number, int c, int count) {
+    return number != NOT_SET && number >= 1 && number <= count && number != c + 1;
+}
+// The same for a 0-based channel index.
+bool names_other_channel_index(uint8_t index, int c, int count) {
+    return index != NOT_SET && index < count && index != c;
+}
+
+// A reference to a channel after channel c has been deleted.
+void drop_index(uint8_t& index, int c) {
+    if (index == NOT_SET) return;
+    if (index == c)
+        index = NOT_SET;
+    else if (index > c)
+        --index;
+}
+
+void remove_group(int g) {
+    for (int k = g; k < GROUP_RECORDS - 1; ++k) groups[k] = groups[k + 1];
+    if constexpr (family::IS_A) {
+        // Each group has its END OF TX TONE flag; it moves down with its group.
+        uint8_t* flags = common_data.end_of_tx_tone;
+        for (int k = g; k < GROUP_RECORDS - 1; ++k) flags[k] = flags[k + 1];
+        flags[GROUP_RECORDS - 1] = 0;
+    }
+    reset_group_slot(GROUP_RECORDS - 1);
+    if (group_count > 0) --group_count;
+}
+
+}  // namespace
+
+int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
+
+GroupRecord* group_at(int g) { return g >= 0 && g < groups_in_use() ? &groups[g] : nullptr; }
+
+int channel_count(int g) {
+    const GroupRecord* gr = group_at(g);
+    return gr ? std::min<int>(gr->channel_count, CHANNELS_PER_GROUP) : 0;
+}
+
+ChannelRecord* channel_at(int g, int c) {
+    return c >= 0 && c < channel_count(g) ? &groups[g].channels[c] : nullptr;
+}
+
+bool is_aux(int c) { return family::IS_D && c == AUX_CHANNEL; }
+
+bool can_add_group() {
+    const int n = groups_in_use();
+    if (channel_memory_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
+    if (n >= GROUP_RECORDS) return false;
+    // A new group follows only a group that has channels.
+    return n == 0 || channel_count(n - 1) > 0;
+}
+
+bool can_add_channel(int g) {
+    if (!group_at(g) || channel_memory_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
+    return channel_count(g) < CHANNEL_NUMBER_LIMIT;
+}
+
+int add_group() {
+    if (!can_add_group()) return -1;
+    const int g = groups_in_use();
+    reset_group_slot(g);
+    groups[g].channel_count = 1;
+    ++group_count;
+    ++total_channel_count;
+    return g;
+}
+
+int add_channel(int g) {
+    if (!can_add_channel(g)) return -1;
+    const int c = channel_count(g);
+    reset_channel(g, c);
+    groups[g].channel_count = static_cast<uint8_t>(c + 1);
+    ++total_channel_count;
+    return c;
+}
+
+Deleted delete_channel(int g, int c) {
+    if (!channel_at(g, c)) return Deleted::nothing;
+    GroupRecord& gr = groups[g];
+    const int count = channel_count(g);
+    // The emergency channel is a 1-based number, the priority channels are 0-based indexes.
+    uint8_t& emergency = gr.emergency_channel;
+    if (emergency != NOT_SET && emergency != 0) {
+        if (emergency == c + 1)
+            emergency = NOT_SET;
+        else if (emergency > c + 1)
+            --emergency;
+    }
+    if constexpr (family::IS_D) {
+        drop_index(gr.priority_channel_index, c);
+        drop_index(gr.priority2_channel_index, c);
+    }
+    for (int k = c; k < CHANNELS_PER_GROUP - 1; ++k) gr.channels[k] = gr.channels[k + 1];
+    reset_channel(g, CHANNELS_PER_GROUP - 1);
+    gr.channel_count = static_cast<uint8_t>(count - 1);
+    if (total_channel_count > 0) --total_channel_count;
+    if (gr.channel_count > 0) return Deleted::channel;
+    remove_group(g);
+    return Deleted::group;
+}
+
+bool is_emergency_channel(int g, int c) {
+    const ChannelRecord* ch = channel_at(g, c);
+    return ch && (ch->emergency_channel_flag || groups[g].emergency_channel == c + 1);
+}
+
+void clear_emergency_channel(int g, int c) {
+    if (!is_emergency_channel(g, c)) return;
+    groups[g].channels[c].emergency_channel_flag = 0;
+    groups[g].emergency_channel = NOT_SET;
+}
+
+void drop_group_emergency_channel(int g) {
+    if (!group_at(g)) return;
+    for (int c = 0; c < channel_count(g); ++c) groups[g].channels[c].emergency_channel_flag = 0;
+    groups[g].emergency_channel = NOT_SET;
+}
+
+bool group_mixes_pager_and_emergency(int g) {
+    bool pager = false, emergency = false;
+    for (int c = 0; c < channel_count(g); ++c) {
+        const ChannelRecord& ch = groups[g].channels[c];
+        const SelcallMenu* menu = ch.selcall_enable ? menu_of(ch) : nullptr;
+        if (!menu) continue;
+        pager = pager || menu->emergency_pager_select == PAGER_MENU;
+        emergency = emergency || menu->emergency_pager_select == EMERGENCY_MENU;
+    }
+    return pager && emergency;
+}
+
+int emergency_refusal(int g, int c) {
+    const ChannelRecord* ch = channel_at(g, c);
+    if (!ch) return MSG_NON_SET_SELCALL_NUMBER;
+    if (names_other_channel_number(groups[g].emergency_channel, c, channel_count(g))) return MSG_SET_EMERGENCY_CH;
+    if (!ch->selcall_enable) return MSG_NON_SET_SELCALL_NUMBER;
+    const SelcallMenu* menu = menu_of(*ch);
+    if (!menu || menu->emergency_code.code[0] == '\0') return MSG_NON_SET_EMERGENCY_CODE;
+    if (group_mixes_pager_and_emergency(g)) return MSG_PAGER_AND_EMERGENCY;
+    return 0;
+}
+
+void make_emergency_channel(int g, int c) {
+    ChannelRecord* ch = channel_at(g, c);
+    if (!ch) return;
+    ch->emergency_channel_flag = 1;
+    groups[g].emergency_channel = static_cast<uint8_t>(c + 1);
+}
+
+void assign_selcall_menu(int g, int c, int choice) {
+    ChannelRecord* ch = channel_at(g, c);
+    if (!ch) return;
+    if (choice >= 1 && choice <= MAX_SELCALL_MENUS) {
+        ch->selcall_enable = 1;
+        ch->selcall_menu_number = static_cast<uint8_t>(choice - 1);
+        return;
+    }
+    ch->selcall_enable = 0;
+    ch->selcall_menu_number = 0;
+    clear_emergency_channel(g, c);
+}
+
+int priority_choice(const ChannelRecord& ch) {
+    if (ch.pri1_channel_flag) return 1;
+    if (ch.pri2_channel_flag) return 2;
+    return 0;
+}
+
+int priority_refusal(int g, int c, int choice) {
+    if (!channel_at(g, c)) return MSG_SET_PRIORITY_CH;
+    const GroupRecord& gr = groups[g];
+    const int count = channel_count(g);
+    if (choice == 1 && names_other_channel_index(gr.priority_channel_index, c, count)) return MSG_SET_PRIORITY_CH;
+    if (choice == 2 && names_other_channel_index(gr.priority2_channel_index, c, count)) return MSG_SET_PRIORITY_CH;
+    return 0;
+}
+
+void set_priority(int g, int c, int choice) {
+    ChannelRecord* ch = channel_at(g, c);
+    if (!ch) return;
+    GroupRecord& gr = groups[g];
+    const uint8_t index = static_cast<uint8_t>(c);
+    ch->pri1_channel_flag = choice == 1;
+    ch->pri2_channel_flag = choice == 2;
+    if (choice == 1) gr.priority_channel_index = index;
+    else if (gr.priority_channel_index == index) gr.priority_channel_index = NOT_SET;
+    if (choice == 2) gr.priority2_channel_index = index;
+    else if (gr.priority2_channel_index == index) gr.priority2_channel_index = NOT_SET;
+}
+
+uint32_t lowest_channel_frequency() {
+    const uint32_t r = channel_raster();
+    return (band_low_limit() + r - 1) / r * r;
+}
+
+uint32_t highest_channel_frequency() {
+    const uint32_t r = channel_raster();
+    return band_high_limit() / r * r;
+}
+
+uint32_t step_frequency(uint32_t f, bool up) {
+    const uint32_t r = channel_raster();
+    const uint32_t lo = lowest_channel_frequency(), hi = highest_channel_frequency();
+    if (lo > hi) return f;
+    if (up) {
+        if (f >= hi || f < lo) return lo;
+        return std::min(f + r, hi);
+    }
+    if (f <= lo || f > hi) return hi;
+    return std::max(f - r, lo);
+}
+
+uint32_t steps_of_frequency(uint32_t f) {
+    const uint32_t base = band_base();
+    return f > base ? (f - base) / step_unit() : 0;
+}
+
+}  // namespace channel_edit

@@ -1,0 +1,76 @@
+// What the channel page does to groups and channels, apart from the screen:
+// creating and deleting them, the references a group keeps to its channels
+// (emergency channel, family D's priority channels), the checks of the
+// selcall, emergency and priority settings, and the frequency stepping.
+//
+// Every lookup is bounded: a group, channel, menu or reference number from a
+// decoded image never reaches outside its table.
+#pragma once
+#include <cstdint>
+
+#include "family/family.hpp"
+#include "image/model.hpp"
+
+namespace channel_edit {
+
+// Highest channel number a group offers: D 16 (the 16th is AUX), A 99.
+inline constexpr int CHANNEL_NUMBER_LIMIT = family::IS_D ? 16 : 99;
+// Family D's 16th channel.
+inline constexpr int AUX_CHANNEL = 15;
+
+int groups_in_use();
+// Null unless group g is in use.
+GroupRecord* group_at(int g);
+int channel_count(int g);  // 0 for a group not in use
+// Null unless channel c of group g exists.
+ChannelRecord* channel_at(int g, int c);
+bool is_aux(int c);
+
+// Whether the memory has room for another group (family A; it starts with one
+// channel) or for another channel at the end of group g. Both read the flag
+// that show_memory_left set last.
+bool can_add_group();
+bool can_add_channel(int g);
+// Add a group (with its first channel) or a channel at the end of group g, in
+// the defaults of a new channel; return its index, or -1 when there is no room.
+int add_group();
+int add_channel(int g);
+
+enum class Deleted { nothing, channel, group };
+// Deletes channel c of group g: the group's references to it are dropped and
+// those to later channels move down with them; a group left without channels
+// is removed and the later groups move down.
+Deleted delete_channel(int g, int c);
+
+// --- emergency channel ---
+bool is_emergency_channel(int g, int c);
+// Channel c stops being the group's emergency channel (if it was).
+void clear_emergency_channel(int g, int c);
+// No channel of group g is its emergency channel any longer.
+void drop_group_emergency_channel(int g);
+// True when the group's selcall channels use both PAGER and EMERGENCY menus.
+bool group_mixes_pager_and_emergency(int g);
+// The message refusing to make channel c the emergency channel, or 0 when it may be.
+int emergency_refusal(int g, int c);
+void make_emergency_channel(int g, int c);
+
+// --- selcall menu of a channel ---
+// choice 0 = OFF, 1-8 = menu 1-8.
+void assign_selcall_menu(int g, int c, int choice);
+
+// --- family D priority channels: choice 0 OFF, 1 PRI1, 2 PRI2 ---
+int priority_choice(const ChannelRecord& ch);
+// The message refusing the choice for channel c, or 0 when it may be stored.
+int priority_refusal(int g, int c, int choice);
+void set_priority(int g, int c, int choice);
+
+// --- frequencies (units of 10 Hz) ---
+// The lowest and highest frequencies of the band that lie on the raster.
+uint32_t lowest_channel_frequency();
+uint32_t highest_channel_frequency();
+// One raster up or down from f, wrapping at the band limits; never outside the band.
+uint32_t step_frequency(uint32_t f, bool up);
+// The step word of a frequency (f - band base) / step_unit.
+uint32_t steps_of_frequency(uint32_t f);
+
+}  // namespace channel_edit
