@@ -85,6 +85,12 @@ Got next_byte(uint32_t t0, uint8_t& out) {
 }
 
 bool send_frame(const uint8_t* frame, size_t n) {
+    // Whatever came in before the frame goes out (noise after the last reply's
+    // CR) cannot be its answer. Kept, it would shift the next reply line; two
+    // equal shifts in the two reads of a block would pass their comparison
+    // with the data moved by some digits.
+    g_rx_len = g_rx_pos = 0;
+    if (g_line && !g_line_gone) g_line->drain();
     for (size_t i = 0; i < n; ++i) serial_put_byte(frame[i]);
     return serial_flush();
 }
