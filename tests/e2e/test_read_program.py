@@ -129,9 +129,7 @@ def test_read_one_radio_and_program_another():
             s.wait_for("MAIN MENU")
             s.wait_for("USE CURSOR KEYS")
 
-            for _ in range(5):
-                s.send("Down")
-            s.wait_until(lambda: bar_on(s, "RADIO CONFIGURATION"), "the bar on RADIO CONFIGURATION")
+            tmuxlib.menu_to(s, "RADIO CONFIGURATION")
             s.send("Enter")
             screen = s.wait_for("NUMBER OF CHANNEL(S)")
             rows = s.rows()
@@ -145,9 +143,7 @@ def test_read_one_radio_and_program_another():
             # its place on the same line.
             first.stop()
             with Simulator(com1, save=second_saved) as second:
-                for _ in range(6):
-                    s.send("Up")
-                s.wait_until(lambda: bar_on(s, "PROGRAM RADIO"), "the bar on PROGRAM RADIO")
+                tmuxlib.menu_to(s, "PROGRAM RADIO")
                 s.send("Enter")
                 s.wait_for("Are You Sure (Y/N)?")
                 # The main menu comes back at once: the last progress count

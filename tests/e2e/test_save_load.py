@@ -9,48 +9,10 @@ import tmuxlib  # noqa: E402
 
 BIN = tmuxlib.parse_bin_dir(sys.argv)
 QD6A = tmuxlib.program(BIN, "qd6a")
-SELECT_BG = 4  # attr_select 0x1F: bright white on blue
-
-
-def bar_on(s, label):
-    style = tmuxlib.style_of(s.styled_rows(), label)
-    return style is not None and style["bg"] == SELECT_BG
-
-
-def cursor(s):
-    return s.display("#{cursor_x} #{cursor_y}")
-
-
-def press(s, key, until, what):
-    s.send(key)
-    s.wait_until(until, what)
-
-
-MENU = ["INITIAL PROGRAM", "PROGRAM RADIO", "READ RADIO", "LOAD PROGRAM FROM DISK",
-        "SAVE PROGRAM TO DISK", "EDIT PROGRAM", "ERASE PROGRAM", "RADIO CONFIGURATION", "QUIT"]
-
-
-def menu_to(s, label):
-    """Moves the main-menu bar to `label` one key at a time (the menu keeps
-    the entry that was chosen last)."""
-    s.wait_for("MAIN MENU")
-    s.wait_until(lambda: any(bar_on(s, m) for m in MENU), "the bar on an entry")
-    at = next(i for i, m in enumerate(MENU) if bar_on(s, m))
-    goal = MENU.index(label)
-    while at != goal:
-        key = "Down" if goal > at else "Up"
-        at += 1 if goal > at else -1
-        press(s, key, lambda n=MENU[at]: bar_on(s, n), "the bar on " + MENU[at])
-
-
-def type_slowly(s, text):
-    """Types into a line editor one key at a time, each after the cursor has
-    taken the one before (keys typed ahead are discarded, as on the PC)."""
-    for ch in text:
-        before = cursor(s)
-        s.type(ch)
-        s.wait_until(lambda b=before: cursor(s) != b or s.display("#{cursor_flag}") == "0",
-                     "the editor to take %r" % ch)
+bar_on = tmuxlib.highlighted
+press = tmuxlib.press
+menu_to = tmuxlib.menu_to
+type_slowly = tmuxlib.type_slowly
 
 
 def save_as(s, name, owner):

@@ -275,6 +275,23 @@ def press(session, key, until, what, timeout=10.0):
     session.wait_until(until, what, timeout)
 
 
+MAIN_MENU = ["INITIAL PROGRAM", "PROGRAM RADIO", "READ RADIO", "LOAD PROGRAM FROM DISK",
+             "SAVE PROGRAM TO DISK", "EDIT PROGRAM", "ERASE PROGRAM", "RADIO CONFIGURATION", "QUIT"]
+
+
+def menu_to(session, label):
+    """Moves the programmer's main-menu bar to `label`, one key at a time,
+    from wherever it stands (the menu keeps the entry chosen last)."""
+    session.wait_for("MAIN MENU")
+    session.wait_until(lambda: any(highlighted(session, m) for m in MAIN_MENU), "the bar on an entry")
+    at = next(i for i, m in enumerate(MAIN_MENU) if highlighted(session, m))
+    goal = MAIN_MENU.index(label)
+    while at != goal:
+        key = "Down" if goal > at else "Up"
+        at += 1 if goal > at else -1
+        press(session, key, lambda n=MAIN_MENU[at]: highlighted(session, n), "the bar on " + MAIN_MENU[at])
+
+
 def cursor_at(session):
     return session.display("#{cursor_flag} #{cursor_x} #{cursor_y}")
 
