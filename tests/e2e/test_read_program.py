@@ -3,9 +3,6 @@ RADIO CONFIGURATION, PROGRAM RADIO into the other."""
 
 import os
 import re
-import select
-import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -15,7 +12,6 @@ import tmuxlib  # noqa: E402
 
 BIN = tmuxlib.parse_bin_dir(sys.argv)
 QD6D = tmuxlib.program(BIN, "qd6d")
-QD6SIM = tmuxlib.program(BIN, os.path.join("tools", "qd6sim", "qd6sim"))
 
 IMAGE_SIZE = 2048
 CHANNELS = 3
@@ -23,70 +19,10 @@ UHF_BASE = 25000000  # 10 Hz units
 STEP_6K25 = 625
 
 
-class Simulator:
-    """One qd6sim on a pseudo-terminal, reachable through `link`. Stopped
-    (and its EEPROM saved when asked) by stop() or at the end of a with block."""
-
-    def __init__(self, link, image=None, save=None):
-        self.link = link
-        self.save = save
-        argv = [QD6SIM, "--link", link]
-        if image:
-            argv += ["--image", image]
-        if save:
-            argv += ["--save", save]
-        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            self.device = self._first_line(10.0)
-            deadline = time.monotonic() + 10.0
-            while not os.path.islink(link):
-                if time.monotonic() >= deadline:
-                    raise tmuxlib.E2EFailure("qd6sim made no link at %s" % link)
-                time.sleep(tmuxlib.POLL_INTERVAL)
-        except BaseException:
-            self.stop()
-            raise
-
-    def _first_line(self, timeout):
-        deadline = time.monotonic() + timeout
-        line = b""
-        fd = self.proc.stdout.fileno()
-        while not line.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([fd], [], [], left)[0]:
-                raise tmuxlib.E2EFailure("qd6sim printed no device")
-            chunk = os.read(fd, 1)
-            if not chunk:
-                raise tmuxlib.E2EFailure("qd6sim ended: %s" % self.proc.stderr.read().decode())
-            line += chunk
-        return line.decode().strip()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.proc.stdout.close()
-        self.proc.stderr.close()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
-
-
-def factory_image(workdir):
+def factory_image():
     """The simulator's built-in factory EEPROM, as a raw 2048-byte file."""
-    path = os.path.join(workdir, "factory.bin")
-    with Simulator(os.path.join(workdir, "dump-link"), save=path):
-        pass
-    with open(path, "rb") as f:
-        data = bytearray(f.read())
+    with tmuxlib.Simulator(BIN, save=True) as radio:
+        data = bytearray(radio.stop() or b"")
     if len(data) != IMAGE_SIZE:
         raise tmuxlib.E2EFailure("the factory image has %d bytes" % len(data))
     return data
@@ -110,15 +46,14 @@ def program_image(factory):
 
 def test_read_one_radio_and_program_another():
     with tempfile.TemporaryDirectory(prefix="qd6e2e-sims-") as work:
-        factory = factory_image(work)
+        factory = factory_image()
         program = program_image(factory)
         program_file = os.path.join(work, "program.bin")
         with open(program_file, "wb") as f:
             f.write(program)
         com1 = os.path.join(work, "com1")
-        second_saved = os.path.join(work, "second.bin")
 
-        with Simulator(com1, image=program_file) as first, \
+        with tmuxlib.Simulator(BIN, "--image", program_file, link=com1) as first, \
                 tmuxlib.Session([QD6D, "-C1"], env={"QD6_COM1": com1}) as s:
             s.wait_for("MAIN MENU")
             s.send("Down")
@@ -142,7 +77,7 @@ def test_read_one_radio_and_program_another():
             # The first radio goes, the second (fresh from the factory) takes
             # its place on the same line.
             first.stop()
-            with Simulator(com1, save=second_saved) as second:
+            with tmuxlib.Simulator(BIN, save=True, link=com1) as second:
                 tmuxlib.menu_to(s, "PROGRAM RADIO")
                 s.send("Enter")
                 s.wait_for("Are You Sure (Y/N)?")
@@ -155,16 +90,14 @@ def test_read_one_radio_and_program_another():
                                              for r in texts_shown(read_bytes(output), 7)),
                              "100 percent completed.", timeout=60)
                 s.wait_for("MAIN MENU")
-                second.stop()
+                written = second.stop()
 
             s.send("Escape")
             s.wait_for("Are You Sure (Y/N)?")
             s.send("y")
             assert s.exit_status() == 0
 
-        with open(second_saved, "rb") as f:
-            written = f.read()
-        assert len(written) == IMAGE_SIZE
+        assert written is not None and len(written) == IMAGE_SIZE
         assert written[0x040:] == bytes(program[0x040:]), "the program from 0x040 on"
         assert written[0x03B:0x03F] == bytes(program[0x03B:0x03F])
         assert written[:0x03B] == bytes(factory[:0x03B]), "the factory area stays the radio's own"

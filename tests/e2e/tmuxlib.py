@@ -177,10 +177,13 @@ class Simulator:
             env = {"QD6_COM1": radio.link}
     """
 
-    def __init__(self, bin_dir, *options, name="com1", save=False, log=False):
+    def __init__(self, bin_dir, *options, name="com1", save=False, log=False, link=None):
+        """`link`: a path of the caller's for the device instead of <dir>/<name>,
+        e.g. to put a second radio on the line a programmer already uses."""
         self.qd6sim = program(bin_dir, os.path.join("tools", "qd6sim", "qd6sim"))
         self.options = list(options)
         self.name = name
+        self.fixed_link = link
         self.save = save
         self.log = log
         self.log_path = None
@@ -192,7 +195,7 @@ class Simulator:
     def __enter__(self):
         try:
             self.dir = tempfile.mkdtemp(prefix="qd6sim-")
-            self.link = os.path.join(self.dir, self.name)
+            self.link = self.fixed_link or os.path.join(self.dir, self.name)
             argv = [self.qd6sim, "--link", self.link, *self.options]
             if self.save:
                 self.eeprom_path = os.path.join(self.dir, "eeprom.bin")
