@@ -3,7 +3,12 @@
 // protocol sets for each. The operations run in this process, over the real
 // serial port code, against a qd6sim process on a pseudo-terminal.
 //
-//   qd6bench_link_a|d QD6SIM [--read] [--program] [--runs N]
+//   qd6bench_link_a|d QD6SIM [--read] [--program] [--runs N] [--instant-only]
+//                            [--busy-poll US]
+//
+// The instant runs start qd6sim with --busy-poll (7000 us unless given; 0
+// turns it off): the simulator stays awake through the programmer's 2 ms and
+// 5 ms pauses and answers as a radio does, from the moment a frame is in.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -69,6 +74,9 @@ struct Sim {
     std::string device;
 };
 
+// The simulator's busy-poll window for the instant runs, in microseconds.
+int g_busy_poll_us = 7000;
+
 // Starts qd6sim and reads the device it prints first.
 Sim start_sim(const char* path, bool paced) {
     Sim s;
@@ -77,10 +85,11 @@ Sim start_sim(const char* path, bool paced) {
     s.pid = fork();
     if (s.pid == 0) {
         dup2(out[1], STDOUT_FILENO);
+        std::string busy = std::to_string(g_busy_poll_us);
         if (paced)
             execl(path, path, "--baud", "9600", static_cast<char*>(nullptr));
         else
-            execl(path, path, static_cast<char*>(nullptr));
+            execl(path, path, "--busy-poll", busy.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);
@@ -108,6 +117,7 @@ struct Measured {
     // waited for the other end (from a frame sent to each byte received).
     double programmer = 0;
     double line = 0;
+    double answer_median = 0;  // a frame sent to the last byte of its answer, median
 };
 
 // The serial port with the time of every write and every read that brought
@@ -118,11 +128,15 @@ public:
     void start() {
         last_ = bench::now_s();
         programmer_ = line_ = 0;
+        answers_.clear();
+        answered_ = false;
     }
     bool write_all(const uint8_t* data, size_t n) override {
         double t = bench::now_s();
         programmer_ += t - last_;
-        last_ = t;
+        if (answered_) answers_.push_back(last_ - sent_);
+        answered_ = false;
+        last_ = sent_ = t;
         return port_.write_all(data, n);
     }
     long read_some(uint8_t* buf, size_t n) override {
@@ -131,6 +145,7 @@ public:
             double t = bench::now_s();
             line_ += t - last_;
             last_ = t;
+            answered_ = true;
         }
         return r;
     }
@@ -138,12 +153,22 @@ public:
     void drain() override { port_.drain(); }
     double programmer() const { return programmer_; }
     double line() const { return line_; }
+    double answer_median() {
+        if (answered_) answers_.push_back(last_ - sent_);
+        answered_ = false;
+        if (answers_.empty()) return 0;
+        std::sort(answers_.begin(), answers_.end());
+        return answers_[answers_.size() / 2];
+    }
 
 private:
     platform::SerialPort& port_;
     double last_ = 0;
+    double sent_ = 0;
     double programmer_ = 0;
     double line_ = 0;
+    std::vector<double> answers_;
+    bool answered_ = false;
 };
 
 // The operations as the main menu runs them, answered "Y" at the question.
@@ -191,6 +216,7 @@ Measured run_once(const char* sim_path, bool paced, const Operation& op, bool ti
     m.cpu = bench::cpu_s() - c0;
     m.programmer = timed_line.programmer();
     m.line = timed_line.line();
+    m.answer_median = timed_line.answer_median();
     link_use_line(nullptr);
     serial_close();
     port.close();
@@ -200,24 +226,28 @@ Measured run_once(const char* sim_path, bool paced, const Operation& op, bool ti
     return m;
 }
 
-Measured median_of(const char* sim_path, bool paced, const Operation& op, int runs) {
+// The median run by wall time, and the fastest in `fastest`.
+Measured median_of(const char* sim_path, bool paced, const Operation& op, int runs, Measured& fastest) {
     std::vector<Measured> all;
     for (int i = 0; i < runs; ++i) all.push_back(run_once(sim_path, paced, op, true));
     std::sort(all.begin(), all.end(), [](const Measured& a, const Measured& b) { return a.wall < b.wall; });
+    fastest = all.front();
     for (const Measured& m : all)
         if (m.rc != 0) return m;
     return all[all.size() / 2];
 }
 
-void bench_operation(const char* sim_path, const Operation& op, const Traffic& t, int runs, bool with_cpu) {
+void bench_operation(const char* sim_path, const Operation& op, const Traffic& t, int runs, bool with_cpu,
+                     bool with_paced) {
     const char* name = op.name;
     const double pauses = t.pauses_ms / 1000.0;
     const double paced_floor = t.from_radio * BYTE_S + pauses;
     const double protocol_floor = (t.to_radio + t.from_radio) * BYTE_S + pauses;
 
-    Measured paced = run_once(sim_path, true, op);
+    Measured paced = with_paced ? run_once(sim_path, true, op) : Measured{};
     std::string what = std::string(name) + " (" + FAMILY + "), qd6sim --baud 9600";
-    if (paced.rc != 0) {
+    if (!with_paced) {
+    } else if (paced.rc != 0) {
         bench::print_row(1, what, "failed", "", "", "<= 1.02", false);
     } else {
         double ratio = paced.wall / paced_floor;
@@ -234,17 +264,23 @@ void bench_operation(const char* sim_path, const Operation& op, const Traffic& t
         }
     }
 
-    Measured instant = median_of(sim_path, false, op, runs);
-    what = std::string(name) + " (" + FAMILY + "), instant qd6sim, median of " + std::to_string(runs);
+    Measured fastest;
+    Measured instant = median_of(sim_path, false, op, runs, fastest);
+    what = std::string(name) + " (" + FAMILY + "), instant qd6sim" +
+           (g_busy_poll_us ? " --busy-poll " + std::to_string(g_busy_poll_us) : std::string()) + ", median of " +
+           std::to_string(runs);
     if (instant.rc != 0) {
         bench::print_row(2, what, "failed", "", "", "< 300 us/block", false);
     } else {
         double per_block_us = (instant.wall - pauses) / t.blocks * 1e6;
         double own_us = (instant.programmer - pauses) / t.blocks * 1e6;
         double line_us = instant.line / t.blocks * 1e6;
+        double fastest_us = (fastest.wall - pauses) / t.blocks * 1e6;
         bench::print_row(2, what, bench::fmt("%.3f s", instant.wall),
                          bench::fmt("pauses %.3f s", pauses) + " (" + std::to_string(t.blocks) + " blocks, " +
-                             std::to_string(t.transactions) + " transactions)",
+                             std::to_string(t.transactions) + " transactions); fastest run " +
+                             bench::fmt("%.0f us/block", fastest_us) +
+                             bench::fmt("; an answer takes %.0f us (median)", instant.answer_median * 1e6),
                          bench::fmt("%.0f us/block", per_block_us) + bench::fmt(" (programmer %.0f us", own_us) +
                              bench::fmt(", simulator and pty %.0f us)", line_us),
                          "< 300 us/block", per_block_us < 300);
@@ -255,22 +291,25 @@ void bench_operation(const char* sim_path, const Operation& op, const Traffic& t
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s QD6SIM [--read] [--program] [--runs N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s QD6SIM [--read] [--program] [--runs N] [--instant-only] [--busy-poll US]\n",
+                     argv[0]);
         return 2;
     }
     const char* sim_path = argv[1];
-    bool do_read = false, do_program = false;
+    bool do_read = false, do_program = false, with_paced = true;
     int runs = 5;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--read") do_read = true;
         else if (a == "--program") do_program = true;
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--instant-only") with_paced = false;
+        else if (a == "--busy-poll" && i + 1 < argc) g_busy_poll_us = std::clamp(std::atoi(argv[++i]), 0, 1000000);
     }
     if (!do_read && !do_program) do_read = do_program = true;
-    if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true);
+    if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true, with_paced);
     if (do_program)
         bench_operation(sim_path, {"PROGRAM RADIO mode 0", prepare_program, full_program}, PROGRAM_TRAFFIC, runs,
-                        false);
+                        false, with_paced);
     return 0;
 }

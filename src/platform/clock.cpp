@@ -1,5 +1,6 @@
 #include "platform/clock.hpp"
 
+#include <cerrno>
 #include <ctime>
 #include <sys/prctl.h>
 #include <time.h>
@@ -26,13 +27,29 @@ public:
         prctl(PR_SET_TIMERSLACK, 1000UL);
     }
     uint64_t now_ms() override { return monotonic_ms() + offset_ms_; }
+    // At least `ms`. The timer wakes the thread some 25-60 us late on a quiet
+    // machine, once per pause and two pauses per block: so the sleep ends
+    // SPIN_NS before the deadline and the last few microseconds are waited
+    // out on the clock.
     void sleep_ms(uint32_t ms) override {
-        struct timespec ts {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        while (nanosleep(&ts, &ts) != 0) {
+        const uint64_t deadline = monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u;
+        if (ms > 0) {
+            const uint64_t wake = deadline - SPIN_NS;
+            struct timespec ts {static_cast<time_t>(wake / 1000000000u), static_cast<long>(wake % 1000000000u)};
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+            }
+        }
+        while (monotonic_ns() < deadline) {
         }
     }
 
 private:
+    static constexpr uint64_t SPIN_NS = 50000;
+    static uint64_t monotonic_ns() {
+        struct timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+    }
     static uint64_t monotonic_ms() {
         struct timespec ts {};
         clock_gettime(CLOCK_MONOTONIC, &ts);

@@ -120,6 +120,49 @@ TEST(SimRadio, ProgrammerMayCloseAndReopenItsSide) {
     radio.stop();
 }
 
+// Frames the programmer sends while the serving thread spins, after it went
+// back to sleep, and split over two writes, get the same answers; stop() ends
+// a thread that is spinning.
+TEST(SimRadio, BusyPollingServesLikeSleeping) {
+    for (unsigned busy_us : {0u, 200000u}) {
+        SCOPED_TRACE(busy_us);
+        qd6sim::Eeprom e = qd6sim::blank_image();
+        e[0x03F] = 0x5A;
+        qd6sim::SimRadio radio({}, e);
+        radio.set_serving({busy_us});
+        std::string error;
+        ASSERT_TRUE(radio.open(error)) << error;
+        radio.start();
+        platform::SerialPort port;
+        ASSERT_TRUE(port.open(radio.device_path())) << port.error();
+        auto ask = [&](std::initializer_list<std::string> pieces) {
+            for (const std::string& p : pieces) {
+                EXPECT_TRUE(port.write_all(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+                usleep(2000);
+            }
+            std::string got;
+            while ((got.empty() || (got.back() != '\r' && got != ACK)) &&
+                   port.wait_readable(5000) == platform::SerialWait::readable) {
+                uint8_t buf[16];
+                long n = port.read_some(buf, sizeof buf);
+                if (n <= 0) break;
+                got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+            }
+            return got;
+        };
+        EXPECT_EQ(ask({"\x01" "12003F\r"}), "1205A\r");
+        EXPECT_EQ(ask({"\x01" "120", "03F\r"}), "1205A\r");
+        EXPECT_EQ(ask({"\x01" "11003F", "A5\r"}), ACK);
+        usleep(busy_us + 5000);  // past the spinning window: asleep in poll()
+        EXPECT_EQ(ask({"\x01" "12003F\r"}), "120A5\r");
+        ASSERT_TRUE(port.write_all(reinterpret_cast<const uint8_t*>("\x01" "12003F\r"), 8));
+        usleep(1000);
+        radio.stop();  // while spinning after that frame
+        EXPECT_EQ(radio.frame_count("120"), 4);
+        EXPECT_EQ(radio.eeprom()[0x03F], 0xA5);
+    }
+}
+
 TEST(SimRadio, FactoryImagePassesTheReadRadioChecks) {
     qd6sim::Eeprom e = qd6sim::factory_image();
     for (int at : {0x00E, 0x030, 0x03F, 0x0AF}) {

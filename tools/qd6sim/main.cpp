@@ -41,6 +41,13 @@ The line:
   --log FILE          append every frame received and the answer to FILE
   --baud N            send answers at the pace of an N-baud line, 11 bits a
                       byte (8 data bits, 2 stop bits), e.g. --baud 9600
+  --busy-poll US      after each frame, keep reading the line for US
+                      microseconds (up to 1000000) without sleeping, so that
+                      a frame sent after the programmer's 2 ms or 5 ms pause
+                      is answered at once rather than after the thread's
+                      wake-up; keeps one CPU busy while frames come. For
+                      timing the programmer (the benchmarks); default 0: the
+                      simulator sleeps until input comes
 
 Faults:
   --nak-every N       answer every Nth frame with NAK (of --nak-command's)
@@ -75,6 +82,7 @@ int usage_error(const std::string& text) {
 
 struct Options {
     qd6sim::Faults faults;
+    qd6sim::Serving serving;
     std::string image_file, save_file, link_path, log_file;
     bool blank = false;
 };
@@ -116,6 +124,10 @@ int parse_options(int argc, char** argv, Options& o) {
             int n = 0;
             if (!number(n) || n < 300) return usage_error("--baud needs a rate of 300 or more");
             o.faults.baud = static_cast<unsigned>(n);
+        } else if (a == "--busy-poll") {
+            int n = 0;
+            if (!number(n)) return usage_error("--busy-poll needs microseconds, 0 to 1000000");
+            o.serving.busy_poll_us = static_cast<unsigned>(n);
         } else if (a == "--nak-every") {
             if (!number(o.faults.nak_every) || o.faults.nak_every < 1)
                 return usage_error("--nak-every needs a number of 1 or more");
@@ -198,6 +210,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     qd6sim::SimRadio radio(o.faults, eeprom);
+    radio.set_serving(o.serving);
     if (!radio.open(error)) {
         std::fprintf(stderr, "qd6sim: %s\n", error.c_str());
         return 1;

@@ -209,9 +209,19 @@ void SimRadio::serve() {
     // each of them late.
     prctl(PR_SET_TIMERSLACK, 1000UL);
     uint8_t buf[512];
+    const uint64_t window_ns = static_cast<uint64_t>(serving_.busy_poll_us) * 1000u;
+    bool after_input = false;
     while (!stopping_) {
         int master = master_fd_;
         if (master < 0) return;
+        if (after_input && window_ns) {
+            ssize_t n = busy_read(master, buf, sizeof buf, window_ns);
+            if (n > 0) {
+                handle_input(buf, static_cast<size_t>(n));
+                continue;
+            }
+        }
+        after_input = false;
         struct pollfd p[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         int r = poll(p, 2, -1);
         if (r < 0) {
@@ -224,6 +234,7 @@ void SimRadio::serve() {
             ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) {
                 handle_input(buf, static_cast<size_t>(n));
+                after_input = true;
                 continue;
             }
         }
@@ -233,6 +244,16 @@ void SimRadio::serve() {
             sleep_ns(20000000);
         }
     }
+}
+
+ssize_t SimRadio::busy_read(int master, uint8_t* buf, size_t size, uint64_t window_ns) {
+    const uint64_t end = monotonic_ns() + window_ns;
+    do {
+        ssize_t n = ::read(master, buf, size);
+        if (n > 0) return n;
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return 0;  // poll() sees to it
+    } while (!stopping_ && master_fd_ >= 0 && monotonic_ns() < end);
+    return 0;
 }
 
 void SimRadio::handle_input(const uint8_t* data, size_t n) {

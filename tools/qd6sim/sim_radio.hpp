@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace qd6sim {
 
 inline constexpr int EEPROM_SIZE = 2048;
@@ -32,6 +34,14 @@ struct Faults {
     int reply_delay_ms = 0;       // pause before each answer
     int hang_up_after = 0;        // close the line on receiving frame N; 0 = never
     unsigned baud = 0;            // pace answers like this line (11 bits a byte); 0 = no pacing
+};
+
+// How the serving thread waits for the programmer's next frame.
+struct Serving {
+    // After each batch of input, keep reading the line without sleeping for
+    // this long before blocking again: the next frame, sent after the
+    // programmer's pause, finds the thread awake. 0 = always block (default).
+    unsigned busy_poll_us = 0;
 };
 
 // One frame as received (SOH to CR) and what was sent back ("" for nothing).
@@ -73,12 +83,17 @@ public:
     int frame_count(const std::string& command) const;
     void clear_frames();
     void set_faults(const Faults& f);
+    // Set before start(); takes effect when serve() begins.
+    void set_serving(const Serving& s) { serving_ = s; }
 
     // The answer to one frame body (the bytes between SOH and CR), updating
     // the EEPROM and the fault counters. "" means no answer.
     std::string answer(const std::string& body);
 
 private:
+    // Reads the line without blocking until input comes, stop() is called or
+    // `window_ns` has passed; the bytes read, 0 when none came.
+    ssize_t busy_read(int master, uint8_t* buf, size_t size, uint64_t window_ns);
     void handle_input(const uint8_t* data, size_t n);
     void finish_frame();
     void send(const std::string& reply);
@@ -88,6 +103,7 @@ private:
 
     mutable std::mutex mutex_;
     Faults faults_;
+    Serving serving_;
     Eeprom eeprom_;
     std::map<std::string, int> command_counts_;
     int corruptions_done_ = 0;
