@@ -148,6 +148,10 @@ void SerialPort::close() {
     trace("close", nullptr, 0);
     if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &saved_);
     have_saved_ = false;
+    // The exclusive mark stays with the device, not with this descriptor: on a
+    // pseudo-terminal whose other end stays open it would outlive the close
+    // and refuse every later open by an ordinary user.
+    if (!gone_) ioctl(fd_, TIOCNXCL);
     ::close(fd_);  // releases the lock
     fd_ = -1;
     if (trace_fd_ >= 0) ::close(trace_fd_);

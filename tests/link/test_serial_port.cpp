@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -90,6 +91,32 @@ TEST(SerialPort, SecondOpenOfTheSamePortIsRefused) {
     EXPECT_EQ(second.error(), pty.path + ": Device or resource busy (in use by another program)");
     first.close();
     EXPECT_TRUE(second.open(pty.path)) << second.error();
+}
+
+TEST(SerialPort, ExclusiveUseEndsWithTheClose) {
+    // The simulated radio keeps its end of the pseudo-terminal open, so the
+    // line outlives the programmer's close; left exclusive, every later open
+    // by an ordinary user (the next operation, the next programmer) would be
+    // refused as busy.
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    int keeper = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keeper, 0);
+    int exclusive = -1;
+    {
+        platform::SerialPort port;
+        ASSERT_TRUE(port.open(pty.path)) << port.error();
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1) << "taken alone while open";
+        port.close();
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "given back by close";
+
+        ASSERT_TRUE(port.open(pty.path)) << port.error();
+    }  // and by the destructor
+    ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(keeper);
 }
 
 TEST(SerialPort, DeviceThatCannotBeOpenedGivesTheReason) {
