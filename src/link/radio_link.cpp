@@ -216,7 +216,8 @@ Attempt write_block_attempt(int a) {
     size_t len = 0;
     r = collect_line(line, sizeof line, true, len);
     if (r != Attempt::ok) return r;
-    if (len < 3 + 2 * LINK_BLOCK_SIZE + 1) return Attempt::failed;
+    // A line too short to hold the block does not show what was sent either.
+    if (len < 3 + 2 * LINK_BLOCK_SIZE + 1) return Attempt::mismatch;
     // The digits as sent, character by character: upper case is the rule.
     if (std::memcmp(&frame[7], &line[3], 2 * LINK_BLOCK_SIZE) != 0) return Attempt::mismatch;
     return Attempt::ok;

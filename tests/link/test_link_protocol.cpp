@@ -131,6 +131,34 @@ TEST_F(LinkProtocolTest, ReplyThatIsNotAValidBlockFailsAndNothingIsStored) {
     }
 }
 
+TEST_F(LinkProtocolTest, ReadBackThatDoesNotShowTheBlockIsAVerifyError) {
+    // The radio took the block (ACK), but its read-back line does not carry
+    // the digits that were sent at positions 3 to 34: that is a verify error,
+    // however short the line. A refusal or an over-long line is a link failure.
+    std::memset(radio_image, 0x5A, IMAGE_SIZE);
+    std::string digits;
+    for (int k = 0; k < 16; ++k) digits += "5A";
+    struct Case {
+        const char* name;
+        std::string reply;
+        int result;
+    } cases[] = {
+        {"blank line", "\r", -2},
+        {"no data", "140\r", -2},
+        {"one digit short", "140" + digits.substr(0, 31) + "\r", -2},
+        {"one digit wrong", "140" + digits.substr(0, 31) + "B\r", -2},
+        {"refused", NAK, -1},
+        {"over-long", "140" + digits + std::string(40, '0') + "\r", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.respond = [&](const std::string& f, int) { return f[2] == '3' ? ACK : c.reply; };
+        EXPECT_EQ(write_image(0), c.result);
+        EXPECT_EQ(line.written.size(), 8u) << "four attempts at the first block";
+    }
+}
+
 TEST_F(LinkProtocolTest, ReplyThatIsNotAValidByteFails) {
     struct Case {
         const char* name;
