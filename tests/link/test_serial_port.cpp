@@ -194,6 +194,37 @@ TEST(SerialPort, BytesPassBothWays) {
     EXPECT_EQ(std::memcmp(buf, "140\r", 4), 0);
 }
 
+TEST(SerialPort, EveryByteValuePassesUnchangedBothWays) {
+    // Raw means raw: no CR/LF mapping, no XON/XOFF, no signal or editing
+    // characters, no parity marks, no stripping of bit 7.
+    Pty pty;
+    platform::SerialPort port;
+    ASSERT_TRUE(port.open(pty.path)) << port.error();
+    uint8_t all[256];
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+
+    ASSERT_EQ(::write(pty.master, all, sizeof all), static_cast<ssize_t>(sizeof all));
+    uint8_t in[512];
+    size_t got = 0;
+    while (got < sizeof all && port.wait_readable(5000) == platform::SerialWait::readable) {
+        long n = port.read_some(in + got, sizeof in - got);
+        ASSERT_GE(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(got, sizeof all) << "received";
+    EXPECT_EQ(std::memcmp(in, all, sizeof all), 0) << "received";
+
+    ASSERT_TRUE(port.write_all(all, sizeof all));
+    got = 0;
+    while (got < sizeof all) {
+        ssize_t n = ::read(pty.master, in + got, sizeof in - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(got, sizeof all) << "sent";
+    EXPECT_EQ(std::memcmp(in, all, sizeof all), 0) << "sent";
+}
+
 TEST(SerialPort, HangUpIsSeenAtOnce) {
     Pty pty;
     platform::SerialPort port;
