@@ -113,6 +113,10 @@ TEST(SerialPort, ExclusiveUseEndsWithTheClose) {
         EXPECT_EQ(exclusive, 0) << "given back by close";
 
         ASSERT_TRUE(port.open(pty.path)) << port.error();
+        platform::SerialPort refused;
+        EXPECT_FALSE(refused.open(pty.path));
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1) << "a refused open leaves the holder's mark alone";
     }  // and by the destructor
     ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
