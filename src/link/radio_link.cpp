@@ -1,5 +1,6 @@
 #include "link/radio_link.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -216,7 +217,8 @@ Attempt write_block_attempt(int a) {
     size_t len = 0;
     r = collect_line(line, sizeof line, true, len);
     if (r != Attempt::ok) return r;
-    if (len < 3 + 2 * LINK_BLOCK_SIZE + 1) return Attempt::failed;
+    // A line too short to hold the block does not show what was sent either.
+    if (len < 3 + 2 * LINK_BLOCK_SIZE + 1) return Attempt::mismatch;
     // The digits as sent, character by character: upper case is the rule.
     if (std::memcmp(&frame[7], &line[3], 2 * LINK_BLOCK_SIZE) != 0) return Attempt::mismatch;
     return Attempt::ok;
@@ -239,10 +241,14 @@ Attempt read_block_attempt(int a, uint8_t* block) {
     r = collect_line(line2, sizeof line2, false, len2);
     if (r != Attempt::ok) return r;
 
+    // Positions 3 to 34 of the two lines, or as much of them as a short line
+    // holds (its CR included): lines that differ there are a mismatch; two
+    // equal lines that hold no block are not an answer.
     constexpr size_t BLOCK_LINE = 3 + 2 * LINK_BLOCK_SIZE + 1;
+    auto data_span = [](size_t len) { return len > 3 ? std::min(len, BLOCK_LINE - 1) - 3 : 0; };
+    size_t span = data_span(len1);
+    if (span != data_span(len2) || std::memcmp(&line1[3], &line2[3], span) != 0) return Attempt::mismatch;
     if (len1 < BLOCK_LINE) return Attempt::failed;
-    if (len2 < BLOCK_LINE || std::memcmp(&line1[3], &line2[3], 2 * LINK_BLOCK_SIZE) != 0)
-        return Attempt::mismatch;
     return reply_bytes(line1, len1, block, LINK_BLOCK_SIZE) ? Attempt::ok : Attempt::failed;
 }
 

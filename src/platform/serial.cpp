@@ -106,7 +106,7 @@ bool SerialPort::open(const std::string& path) {
     // Two programmers on one line would interleave their frames: take it alone.
     // The lock holds for root too, who is not stopped by TIOCEXCL.
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(serial_open_error(path, errno));
-    ioctl(fd_, TIOCEXCL);
+    exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
     if (tcgetattr(fd_, &saved_) != 0) return fail(path + ": " + std::strerror(errno));
     have_saved_ = true;
     if (!configure()) return false;
@@ -148,6 +148,12 @@ void SerialPort::close() {
     trace("close", nullptr, 0);
     if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &saved_);
     have_saved_ = false;
+    // The exclusive mark stays with the device, not with this descriptor: on a
+    // pseudo-terminal whose other end stays open it would outlive the close
+    // and refuse every later open by an ordinary user. Only the mark this port
+    // set: a refused open must not take it from the program holding the line.
+    if (exclusive_ && !gone_) ioctl(fd_, TIOCNXCL);
+    exclusive_ = false;
     ::close(fd_);  // releases the lock
     fd_ = -1;
     if (trace_fd_ >= 0) ::close(trace_fd_);

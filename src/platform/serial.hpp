@@ -75,6 +75,7 @@ private:
     int trace_fd_ = -1;
     bool gone_ = false;
     bool have_saved_ = false;
+    bool exclusive_ = false;  // this port set the device's exclusive mark
     bool said_readable_ = false;  // the last wait reported input
     std::string path_;
     std::string error_;

@@ -131,6 +131,66 @@ TEST_F(LinkProtocolTest, ReplyThatIsNotAValidBlockFailsAndNothingIsStored) {
     }
 }
 
+TEST_F(LinkProtocolTest, ReadBackThatDoesNotShowTheBlockIsAVerifyError) {
+    // The radio took the block (ACK), but its read-back line does not carry
+    // the digits that were sent at positions 3 to 34: that is a verify error,
+    // however short the line. A refusal or an over-long line is a link failure.
+    std::memset(radio_image, 0x5A, IMAGE_SIZE);
+    std::string digits;
+    for (int k = 0; k < 16; ++k) digits += "5A";
+    struct Case {
+        const char* name;
+        std::string reply;
+        int result;
+    } cases[] = {
+        {"blank line", "\r", -2},
+        {"no data", "140\r", -2},
+        {"one digit short", "140" + digits.substr(0, 31) + "\r", -2},
+        {"one digit wrong", "140" + digits.substr(0, 31) + "B\r", -2},
+        {"refused", NAK, -1},
+        {"over-long", "140" + digits + std::string(40, '0') + "\r", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.respond = [&](const std::string& f, int) { return f[2] == '3' ? ACK : c.reply; };
+        EXPECT_EQ(write_image(0), c.result);
+        EXPECT_EQ(line.written.size(), 8u) << "four attempts at the first block";
+    }
+}
+
+TEST_F(LinkProtocolTest, TwoReadsOfABlockAreComparedAtTheDataPositionsOnly) {
+    // Every block's two lines: positions 3 to 34 must agree, whatever stands
+    // before or after them. Lines that disagree there are a verify error, also
+    // when one of them is too short to hold a block.
+    std::string digits;
+    for (int k = 0; k < 16; ++k) digits += "C3";
+    std::memset(eeprom, 0xC3, IMAGE_SIZE);
+    const std::string full = "140" + digits + "\r";
+    struct Case {
+        const char* name;
+        std::string first, second;
+        int result;
+        size_t frames;
+    } cases[] = {
+        {"other heads", "ABC" + digits + "\r", "\x7F\x7F\x7F" + digits + "\r", 0, 256},
+        {"a tail after the data", "140" + digits + "XY\r", full, 0, 256},
+        {"first too short", "140\r", full, -2, 8},
+        {"first one digit short", "140" + digits.substr(0, 31) + "\r", full, -2, 8},
+        {"second too short", full, "140" + digits.substr(0, 20) + "\r", -2, 8},
+        {"both the same, too short", "140C3\r", "140C3\r", -1, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        line.written.clear();
+        line.respond = [&](const std::string&, int n) { return n % 2 == 1 ? c.first : c.second; };
+        std::memset(radio_image, 0x77, IMAGE_SIZE);
+        EXPECT_EQ(read_image(), c.result);
+        EXPECT_EQ(line.written.size(), c.frames);
+        EXPECT_EQ(radio_image[0], c.result == 0 ? 0xC3 : 0x77);
+    }
+}
+
 TEST_F(LinkProtocolTest, ReplyThatIsNotAValidByteFails) {
     struct Case {
         const char* name;

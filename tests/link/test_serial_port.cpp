@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,6 +93,36 @@ TEST(SerialPort, SecondOpenOfTheSamePortIsRefused) {
     EXPECT_TRUE(second.open(pty.path)) << second.error();
 }
 
+TEST(SerialPort, ExclusiveUseEndsWithTheClose) {
+    // The simulated radio keeps its end of the pseudo-terminal open, so the
+    // line outlives the programmer's close; left exclusive, every later open
+    // by an ordinary user (the next operation, the next programmer) would be
+    // refused as busy.
+    Pty pty;
+    ASSERT_FALSE(pty.path.empty());
+    int keeper = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(keeper, 0);
+    int exclusive = -1;
+    {
+        platform::SerialPort port;
+        ASSERT_TRUE(port.open(pty.path)) << port.error();
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1) << "taken alone while open";
+        port.close();
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "given back by close";
+
+        ASSERT_TRUE(port.open(pty.path)) << port.error();
+        platform::SerialPort refused;
+        EXPECT_FALSE(refused.open(pty.path));
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1) << "a refused open leaves the holder's mark alone";
+    }  // and by the destructor
+    ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ::close(keeper);
+}
+
 TEST(SerialPort, DeviceThatCannotBeOpenedGivesTheReason) {
     std::string file = temp_path("qd6_not_a_tty_");
     { std::ofstream(file) << "x"; }
@@ -165,6 +196,37 @@ TEST(SerialPort, BytesPassBothWays) {
     ASSERT_EQ(port.wait_readable(5000), platform::SerialWait::readable);
     EXPECT_EQ(port.read_some(buf, sizeof buf), 4);
     EXPECT_EQ(std::memcmp(buf, "140\r", 4), 0);
+}
+
+TEST(SerialPort, EveryByteValuePassesUnchangedBothWays) {
+    // Raw means raw: no CR/LF mapping, no XON/XOFF, no signal or editing
+    // characters, no parity marks, no stripping of bit 7.
+    Pty pty;
+    platform::SerialPort port;
+    ASSERT_TRUE(port.open(pty.path)) << port.error();
+    uint8_t all[256];
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+
+    ASSERT_EQ(::write(pty.master, all, sizeof all), static_cast<ssize_t>(sizeof all));
+    uint8_t in[512];
+    size_t got = 0;
+    while (got < sizeof all && port.wait_readable(5000) == platform::SerialWait::readable) {
+        long n = port.read_some(in + got, sizeof in - got);
+        ASSERT_GE(n, 0);
+        got += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(got, sizeof all) << "received";
+    EXPECT_EQ(std::memcmp(in, all, sizeof all), 0) << "received";
+
+    ASSERT_TRUE(port.write_all(all, sizeof all));
+    got = 0;
+    while (got < sizeof all) {
+        ssize_t n = ::read(pty.master, in + got, sizeof in - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ASSERT_EQ(got, sizeof all) << "sent";
+    EXPECT_EQ(std::memcmp(in, all, sizeof all), 0) << "sent";
 }
 
 TEST(SerialPort, HangUpIsSeenAtOnce) {
