@@ -99,15 +99,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
 }
 
 void start_new_program() {
-    selcall_menu_count = 0;
-    group_count = 0;
-    total_channel_count = 0;
-    total_status_tags = 0;
-    total_call_tags = 0;
     program_file_named = 0;
     std::memset(radio_image, 0xFF, sizeof radio_image);
-    reset_initial_data();
-    reset_program_data();
+    reset_whole_program();
 }
 
 void draw_main_screen() {

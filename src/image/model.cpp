@@ -322,3 +322,13 @@ void set_synthesiser_values() {
     initial_data.reference_divider = row.reference_divider;
     initial_data.if_offset_word = row.if_offset_word;
 }
+
+void reset_whole_program() {
+    selcall_menu_count = 0;
+    group_count = 0;
+    total_channel_count = 0;
+    total_status_tags = 0;
+    total_call_tags = 0;
+    reset_initial_data();
+    reset_program_data();
+}

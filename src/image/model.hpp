@@ -208,6 +208,9 @@ void reset_initial_data();
 void reset_program_data();
 void reset_selcall_menu(int m);
 void reset_channel(int g, int c);
+// A new program: the five counters to 0, then both resets (start-up and
+// ERASE PROGRAM; the RadioImage is left alone).
+void reset_whole_program();
 
 // Frequency arithmetic (units of 10 Hz).
 inline constexpr uint32_t UHF_BASE = 25000000;

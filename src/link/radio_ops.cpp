@@ -201,14 +201,8 @@ int erase_program() {
         show_activity(35, 8, "ROM DATA ERASING !!");
         // What start-up does to the model; the image and the radio are left
         // alone until the next PROGRAM RADIO or SAVE encodes the new program.
-        selcall_menu_count = 0;
-        group_count = 0;
-        total_channel_count = 0;
-        total_status_tags = 0;
-        total_call_tags = 0;
         program_file_named = 0;
-        reset_initial_data();
-        reset_program_data();
+        reset_whole_program();
     }
     return 0;
 }
