@@ -170,11 +170,6 @@ int programmer_main(int argc, char** argv) {
     start_new_program();
     run_main_menu();
 
-    clear_screen();
-    show_cursor();
-    platform::present();
-    platform::shutdown_screen();
-    std::fputs("End of Job\n", stdout);
-    std::fflush(stdout);
+    end_of_job(stdout);
     return 0;
 }

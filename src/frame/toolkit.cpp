@@ -332,6 +332,15 @@ void draw_memory_line() {
     print_at(58, 2, "                       ");
 }
 
+void end_of_job(std::FILE* out) {
+    clear_screen();
+    show_cursor();
+    platform::present();
+    platform::shutdown_screen();
+    std::fputs("End of Job\n", out);
+    std::fflush(out);
+}
+
 void draw_key_help(const char* text) {
     select_attr(attr_normal);
     print_at(2, 25, text);

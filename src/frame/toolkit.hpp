@@ -1,6 +1,7 @@
 // The screen, keyboard and line-entry toolkit every screen is built from.
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/keys.hpp"
 
@@ -65,3 +66,7 @@ void draw_title_line(const char* screen_name);  // row 1
 void draw_page_number(int page);                // "(n/4)" at column 65 of row 1
 void draw_memory_line();                        // row 2 labels (numbers by show_memory_left)
 void draw_key_help(const char* text);           // row 25, column 2, attr_normal
+
+// The end of a program: the screen cleared in the current attribute, the
+// block cursor, the terminal given back, then "End of Job" on `out`.
+void end_of_job(std::FILE* out);

@@ -127,14 +127,7 @@ void execute_programmer() {
     if (rc < 0) show_start_failure(error);
 }
 
-void end_launcher(std::FILE* out) {
-    clear_screen();
-    show_cursor();
-    platform::present();
-    platform::shutdown_screen();
-    std::fputs("End of Job\n", out);
-    std::fflush(out);
-}
+void end_launcher(std::FILE* out) { end_of_job(out); }
 
 }  // namespace
 
