@@ -49,6 +49,18 @@ bool bad_geometry(int row, int col, int len) {
     return row < 1 || row > 25 || col < 1 || col > 80 || len < 1 || col + len > 80;
 }
 
+// F1 and Esc leave a line editor with the cursor hidden; 0 for other keys.
+int leaving_key(KeyWord k) {
+    if (k != KEY_F1 && k != KEY_ESC) return 0;
+    hide_cursor();
+    return k == KEY_F1 ? EDIT_F1 : EDIT_CANCELLED;
+}
+
+void echo_char(int x, int y, char c) {
+    char text[2] = {c, 0};
+    print_at(x, y, text);
+}
+
 }  // namespace
 
 void set_screen_scheme(bool monochrome) {
@@ -165,14 +177,7 @@ int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf) 
     while (i < len) {
         platform::goto_xy(p, row);
         KeyWord k = read_key();
-        if (k == KEY_F1) {
-            hide_cursor();
-            return EDIT_F1;
-        }
-        if (k == KEY_ESC) {
-            hide_cursor();
-            return EDIT_CANCELLED;
-        }
+        if (int left = leaving_key(k)) return left;
         if (k == KEY_LEFT || k == KEY_BACKSPACE) {
             if (i > 0) --i, --p;
             continue;
@@ -186,8 +191,7 @@ int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf) 
         bool accepted = mode == 0 ? (c >= 0x20 && c <= 0x7D) : is_digit(c);
         if (!accepted) continue;
         if (mode == 0 && upcase == 1 && c >= 'a' && c <= 'z') c -= 'a' - 'A';
-        char echo[2] = {static_cast<char>(c), 0};
-        print_at(p, row, echo);
+        echo_char(p, row, static_cast<char>(c));
         copy[i] = static_cast<char>(c);
         ++i, ++p;
     }
@@ -209,14 +213,7 @@ int edit_decimal_field(int row, int col, int len, int point_pos, char* buf) {
     while (p < col + len) {
         platform::goto_xy(p, row);
         KeyWord k = read_key();
-        if (k == KEY_F1) {
-            hide_cursor();
-            return EDIT_F1;
-        }
-        if (k == KEY_ESC) {
-            hide_cursor();
-            return EDIT_CANCELLED;
-        }
+        if (int left = leaving_key(k)) return left;
         if (k == KEY_LEFT || k == KEY_BACKSPACE) {
             if (p > col) {
                 --p;
@@ -232,8 +229,7 @@ int edit_decimal_field(int row, int col, int len, int point_pos, char* buf) {
         if (k == KEY_ENTER) break;
         int c = k & 0xFF;
         if (!is_digit(c)) continue;
-        char echo[2] = {static_cast<char>(c), 0};
-        print_at(p, row, echo);
+        echo_char(p, row, static_cast<char>(c));
         copy[p - col] = static_cast<char>(c);
         ++p;
         if (p == point_col) ++p;
