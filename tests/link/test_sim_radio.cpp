@@ -155,9 +155,10 @@ TEST(SimRadio, BusyPollingServesLikeSleeping) {
         EXPECT_EQ(ask({"\x01" "11003F", "A5\r"}), ACK);
         usleep(busy_us + 5000);  // past the spinning window: asleep in poll()
         EXPECT_EQ(ask({"\x01" "12003F\r"}), "120A5\r");
-        ASSERT_TRUE(port.write_all(reinterpret_cast<const uint8_t*>("\x01" "12003F\r"), 8));
-        usleep(1000);
-        radio.stop();  // while spinning after that frame
+        // The answer is in before the stop, so the frame has been served however
+        // busy the machine is; with busy polling the thread is now spinning.
+        EXPECT_EQ(ask({"\x01" "12003F\r"}), "120A5\r");
+        radio.stop();
         EXPECT_EQ(radio.frame_count("120"), 4);
         EXPECT_EQ(radio.eeprom()[0x03F], 0xA5);
     }
