@@ -9,13 +9,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
-from tmuxlib import highlighted, press, row_text  # noqa: E402
+from tmuxlib import answer_yes, highlighted, menu_to, press, row_text  # noqa: E402
 
 BIN = tmuxlib.parse_bin_dir(sys.argv)
 QD6A = tmuxlib.program(BIN, "qd6a")
 
-MENU = ["INITIAL PROGRAM", "PROGRAM RADIO", "READ RADIO", "LOAD PROGRAM FROM DISK",
-        "SAVE PROGRAM TO DISK", "EDIT PROGRAM", "ERASE PROGRAM", "RADIO CONFIGURATION", "QUIT"]
 PAGE = {1: "< COMMON DATA >", 2: "< DTMF DATA >", 3: "< SELCALL DATA >", 4: "< CHANNEL DATA >"}
 FIRST_FIELD = {1: "FREQUENCY RANGE(MHz) :", 2: "DTMF SPEED(msec)   :",
                3: "SELCALL NUMBER(1-8,D):", 4: "GROUP NUMBER(1-8)       :"}
@@ -26,21 +24,8 @@ def value(s, col, row, width):
     return row_text(s, row)[col - 1:col - 1 + width].strip()
 
 
-def menu_to(s, label):
-    s.wait_for("MAIN MENU")
-    s.wait_until(lambda: any(highlighted(s, m) for m in MENU), "the bar on an entry")
-    at = next(i for i, m in enumerate(MENU) if highlighted(s, m))
-    goal = MENU.index(label)
-    while at != goal:
-        key = "Down" if goal > at else "Up"
-        at += 1 if goal > at else -1
-        press(s, key, lambda n=MENU[at]: highlighted(s, n), "the bar on " + MENU[at])
 
 
-def answer_yes(s):
-    s.wait_for("Are You Sure (Y/N)?")
-    s.wait_until(lambda: tmuxlib.cursor_at(s) == "1 9 23", "the cursor in the answer field")
-    s.send("y")
 
 
 def run_from_menu(s, label, until=re.compile(r"MAIN MENU|ERROR")):

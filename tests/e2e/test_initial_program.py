@@ -8,13 +8,11 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
-from tmuxlib import highlighted, press, row_text  # noqa: E402
+from tmuxlib import answer_yes, highlighted, menu_to, press, row_text  # noqa: E402
 
 BIN = tmuxlib.parse_bin_dir(sys.argv)
 QD6D = tmuxlib.program(BIN, "qd6d")
 
-MENU = ["INITIAL PROGRAM", "PROGRAM RADIO", "READ RADIO", "LOAD PROGRAM FROM DISK",
-        "SAVE PROGRAM TO DISK", "EDIT PROGRAM", "ERASE PROGRAM", "RADIO CONFIGURATION", "QUIT"]
 FORM = ["TEST MODE ENABLE", "SERVICE DISABLE", "LOT NUMBER", "SERIAL NUMBER", "FREQUENCY RANGE",
         "CHANNEL STEP(kHz)", "TX + B DELAY(msec)", "CTCSS DECODER THRESHOLD", "RX DCS PHASE",
         "READ/WRITE INITIAL DATA"]
@@ -23,15 +21,6 @@ LOT_OFFSET = 0x31      # one byte of packed BCD
 SERIAL_OFFSET = 0x32   # three bytes of packed BCD
 
 
-def menu_to(s, label):
-    s.wait_for("MAIN MENU")
-    s.wait_until(lambda: any(highlighted(s, m) for m in MENU), "the bar on an entry")
-    at = next(i for i, m in enumerate(MENU) if highlighted(s, m))
-    goal = MENU.index(label)
-    while at != goal:
-        key = "Down" if goal > at else "Up"
-        at += 1 if goal > at else -1
-        press(s, key, lambda n=MENU[at]: highlighted(s, n), "the bar on " + MENU[at])
 
 
 def form_value(s, label):
@@ -47,10 +36,6 @@ def form_to(s, frm, to):
         press(s, key, lambda f=FORM[at]: highlighted(s, f), "the bar on " + FORM[at])
 
 
-def answer_yes(s):
-    s.wait_for("Are You Sure (Y/N)?")
-    s.wait_until(lambda: tmuxlib.cursor_at(s) == "1 9 23", "the cursor in the answer field")
-    s.send("y")
 
 
 def open_initial_program(s):

@@ -295,6 +295,13 @@ def menu_to(session, label):
         press(session, key, lambda n=MAIN_MENU[at]: highlighted(session, n), "the bar on " + MAIN_MENU[at])
 
 
+def answer_yes(session):
+    """Answers "Are You Sure (Y/N)?" with y once the answer field has the cursor."""
+    session.wait_for("Are You Sure (Y/N)?")
+    session.wait_until(lambda: cursor_at(session) == "1 9 23", "the cursor in the answer field")
+    session.send("y")
+
+
 def cursor_at(session):
     return session.display("#{cursor_flag} #{cursor_x} #{cursor_y}")
 
