@@ -63,31 +63,6 @@ const char* alphabet_of(const CodeField& f) {
         return f.alphabet_d;
 }
 
-// The model's characters of a code (8 or 16 of them, NUL-padded).
-char* code_chars(SelcallMenu& m, SelcallCode code) {
-    switch (code) {
-    case SelcallCode::rx_id_number: return m.rx_id_number;
-    case SelcallCode::tx_id_number: return m.tx_id_number.code;
-    case SelcallCode::rx_reset_code: return m.rx_reset_code;
-    case SelcallCode::ack_to_reset_code: return m.ack_to_reset_code;
-    case SelcallCode::ack_to_call_code: return m.ack_to_call_code;
-    case SelcallCode::repeater_access_code: return m.repeater_access_code.code;
-    case SelcallCode::automatic_id_code: return m.automatic_id_code.code;
-    case SelcallCode::emergency_code: return m.emergency_code.code;
-    }
-    return m.rx_id_number;
-}
-
-LongCode* long_code(SelcallMenu& m, SelcallCode code) {
-    switch (code) {
-    case SelcallCode::tx_id_number: return &m.tx_id_number;
-    case SelcallCode::repeater_access_code: return &m.repeater_access_code;
-    case SelcallCode::automatic_id_code: return &m.automatic_id_code;
-    case SelcallCode::emergency_code: return &m.emergency_code;
-    default: return nullptr;
-    }
-}
-
 int stored_len(const CodeField& f) { return f.is_long ? LONG_LEN : SHORT_LEN; }
 
 bool code_is_empty(const char* chars) { return chars[0] == 0; }
@@ -262,6 +237,31 @@ bool choose_format(const CodeField& f, LongCode& lc) {
 }
 
 }  // namespace
+
+// The model's characters of a code (8 or 16 of them, NUL-padded).
+char* code_chars(SelcallMenu& m, SelcallCode code) {
+    switch (code) {
+    case SelcallCode::rx_id_number: return m.rx_id_number;
+    case SelcallCode::tx_id_number: return m.tx_id_number.code;
+    case SelcallCode::rx_reset_code: return m.rx_reset_code;
+    case SelcallCode::ack_to_reset_code: return m.ack_to_reset_code;
+    case SelcallCode::ack_to_call_code: return m.ack_to_call_code;
+    case SelcallCode::repeater_access_code: return m.repeater_access_code.code;
+    case SelcallCode::automatic_id_code: return m.automatic_id_code.code;
+    case SelcallCode::emergency_code: return m.emergency_code.code;
+    }
+    return m.rx_id_number;
+}
+
+LongCode* long_code(SelcallMenu& m, SelcallCode code) {
+    switch (code) {
+    case SelcallCode::tx_id_number: return &m.tx_id_number;
+    case SelcallCode::repeater_access_code: return &m.repeater_access_code;
+    case SelcallCode::automatic_id_code: return &m.automatic_id_code;
+    case SelcallCode::emergency_code: return &m.emergency_code;
+    default: return nullptr;
+    }
+}
 
 int selcall_code_row(SelcallCode code) { return field_of(code).row; }
 

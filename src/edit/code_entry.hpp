@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "image/model.hpp"
+
 // In the order of their fields on the selcall page (fields 2 to 9).
 enum class SelcallCode : uint8_t {
     rx_id_number,
@@ -31,3 +33,9 @@ void show_selcall_code(int menu, SelcallCode code);
 
 // The page row of a code's field.
 int selcall_code_row(SelcallCode code);
+
+// Where a code lives in the model: its characters (16 for a long code, 8 for
+// a short one, NUL-padded), and for a long code the code with its format
+// (nullptr for a short one).
+char* code_chars(SelcallMenu& m, SelcallCode code);
+LongCode* long_code(SelcallMenu& m, SelcallCode code);

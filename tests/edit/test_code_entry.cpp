@@ -63,30 +63,6 @@ bool is_long(SelcallCode c) {
            c == SelcallCode::automatic_id_code || c == SelcallCode::emergency_code;
 }
 
-char* chars_of(SelcallMenu& m, SelcallCode code) {
-    switch (code) {
-    case SelcallCode::rx_id_number: return m.rx_id_number;
-    case SelcallCode::tx_id_number: return m.tx_id_number.code;
-    case SelcallCode::rx_reset_code: return m.rx_reset_code;
-    case SelcallCode::ack_to_reset_code: return m.ack_to_reset_code;
-    case SelcallCode::ack_to_call_code: return m.ack_to_call_code;
-    case SelcallCode::repeater_access_code: return m.repeater_access_code.code;
-    case SelcallCode::automatic_id_code: return m.automatic_id_code.code;
-    case SelcallCode::emergency_code: return m.emergency_code.code;
-    }
-    return nullptr;
-}
-
-LongCode* long_of(SelcallMenu& m, SelcallCode code) {
-    switch (code) {
-    case SelcallCode::tx_id_number: return &m.tx_id_number;
-    case SelcallCode::repeater_access_code: return &m.repeater_access_code;
-    case SelcallCode::automatic_id_code: return &m.automatic_id_code;
-    case SelcallCode::emergency_code: return &m.emergency_code;
-    default: return nullptr;
-    }
-}
-
 // The stored form: the text, NUL-padded to the code's width.
 std::string padded(const char* text, int len) {
     std::string s(len, '\0');
@@ -107,12 +83,12 @@ protected:
     int width(SelcallCode c) { return is_long(c) ? 16 : 8; }
 
     void set_code(SelcallCode c, const char* text, uint8_t format = 0) {
-        std::memset(chars_of(menu(), c), 0, width(c));
-        std::memcpy(chars_of(menu(), c), text, std::strlen(text));
-        if (LongCode* lc = long_of(menu(), c)) lc->code_format = format;
+        std::memset(code_chars(menu(), c), 0, width(c));
+        std::memcpy(code_chars(menu(), c), text, std::strlen(text));
+        if (LongCode* lc = long_code(menu(), c)) lc->code_format = format;
     }
 
-    std::string stored(SelcallCode c) { return std::string(chars_of(menu(), c), width(c)); }
+    std::string stored(SelcallCode c) { return std::string(code_chars(menu(), c), width(c)); }
 
     // Keys for the digit field: the text, then Enter unless typing filled it.
     static std::vector<KeyWord> typed(const std::string& text, int field_len) {
