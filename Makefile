@@ -4,14 +4,18 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run clean test-sanitize fuzz-smoke bench install
+.PHONY: all build test run clean test-sanitize fuzz-smoke bench install deps
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# What the build and the tests need, installed when missing (silent otherwise).
+deps:
+	@./scripts/deps.sh
+
+$(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-build: $(BUILD)/CMakeCache.txt
+build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
