@@ -50,8 +50,9 @@ public:
     // while a paste is accepted).
     virtual void flush_keys() = 0;
     // A line editor opens (true) or closes (false): a paste meanwhile is
-    // typed into it; at any other time it is discarded.
-    virtual void accept_paste(bool on) = 0;
+    // typed into it; at any other time it is discarded. A backend that
+    // cannot tell pasted keys from typed ones ignores it.
+    virtual void accept_paste(bool) {}
     // The terminal bell (the PC speaker's stand-in).
     virtual void bell() = 0;
     // Leave the terminal to a child program (cooked mode, normal screen) ...
