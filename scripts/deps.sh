@@ -7,13 +7,14 @@ set -eu
 
 # Each need: "check|debian-package|fedora-package". A check is a command
 # name (found on PATH or in /usr/sbin) or an absolute path, which may hold
-# wildcards, that must exist.
+# wildcards, that must exist; several paths separated by commas are
+# alternatives.
 NEEDS="
 cmake|cmake|cmake
 make|make|make
 g++|g++|gcc-c++
 clang++|clang|clang
-/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a|libclang-rt-dev|compiler-rt
+/usr/lib/llvm-*/lib/clang/*/lib/*/libclang_rt.fuzzer*.a,/usr/lib*/clang/*/lib/*/libclang_rt.fuzzer*.a|libclang-rt-dev|compiler-rt
 python3|python3|python3
 tmux|tmux|tmux
 /usr/include/ncursesw/curses.h|libncurses-dev|ncurses-devel
@@ -30,7 +31,9 @@ dpkg-shlibdeps|dpkg-dev|dpkg-dev
 
 present() {
     case "$1" in
-        /*) for f in $1; do [ -e "$f" ] && return 0; done; return 1 ;;
+        /*)
+            for f in $(echo "$1" | tr ',' ' '); do [ -e "$f" ] && return 0; done
+            return 1 ;;
         *) command -v "$1" >/dev/null 2>&1 || [ -x "/usr/sbin/$1" ] || [ -x "/sbin/$1" ] ;;
     esac
 }
