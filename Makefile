@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run clean test-sanitize fuzz-smoke bench install deps
+.PHONY: all build test run clean test-sanitize fuzz-smoke bench install deps package demos captures
 
 all: build
 
@@ -72,3 +72,15 @@ fuzz-smoke:
 	    -artifact_prefix=fuzz/artifacts/$$name- "$$work" $$seeds; \
 	done; \
 	if [ $$found = 0 ]; then echo "no fuzz targets in $(FUZZ_BUILD)/fuzz"; exit 1; fi
+
+# The Debian package qd6_<version>_<arch>.deb, written into $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Regenerates examples/DEMO-A.ROM and examples/DEMO-D.ROM with their generator.
+demos: build
+	cmake --build $(BUILD) --target demos
+
+# Retakes the README's screen captures from the programs (make test checks them).
+captures: build
+	./scripts/captures.py --bin $(BUILD) --update

@@ -56,10 +56,22 @@ int leaving_key(KeyWord k) {
     return k == KEY_F1 ? EDIT_F1 : EDIT_CANCELLED;
 }
 
+// While a line editor is open, a paste is typed into it (each character
+// through the same checks as a typed key); the rest of a paste longer than
+// the field is dropped when the editor ends.
+struct PasteIntoEditor {
+    explicit PasteIntoEditor(bool on) { platform::accept_paste(on); }
+    ~PasteIntoEditor() { platform::accept_paste(false); }
+    PasteIntoEditor(const PasteIntoEditor&) = delete;
+    PasteIntoEditor& operator=(const PasteIntoEditor&) = delete;
+};
+
 void echo_char(int x, int y, char c) {
     char text[2] = {c, 0};
     print_at(x, y, text);
 }
+
+int edit_text_line(int mode, int row, int col, int len, int upcase, char* buf, bool takes_paste);
 
 }  // namespace
 
@@ -137,7 +149,8 @@ int ask_confirm() {
     select_attr(attr_normal);
     show_prompt(PROMPT_ARE_YOU_SURE);
     char buf[2] = {0, 0};
-    int rc = edit_text_field(0, ANSWER_ROW, 10, 1, 1, buf);
+    // The answer is typed: a paste never confirms a change of the radio or the disk.
+    int rc = edit_text_line(0, ANSWER_ROW, 10, 1, 1, buf, false);
     int answer = CONFIRM_INVALID;
     if (rc == EDIT_CANCELLED)
         answer = CONFIRM_ESC;
@@ -168,8 +181,15 @@ int ask_warning_question(const char* warning) {
 }
 
 int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf) {
+    return edit_text_line(mode, row, col, len, upcase, buf, true);
+}
+
+namespace {
+
+int edit_text_line(int mode, int row, int col, int len, int upcase, char* buf, bool takes_paste) {
     show_cursor();
     if ((mode != 0 && mode != 1) || bad_geometry(row, col, len)) return EDIT_BAD_GEOMETRY;
+    PasteIntoEditor paste(takes_paste);
     char copy[FIELD_COPY + 1] = {};
     std::memcpy(copy, buf, len);
     print_at(col, row, copy);  // up to the first NUL
@@ -200,10 +220,13 @@ int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf) 
     return EDIT_ACCEPTED;
 }
 
+}  // namespace
+
 int edit_decimal_field(int row, int col, int len, int point_pos, char* buf) {
     show_cursor();
     // A point beyond the field would be stored outside it.
     if (bad_geometry(row, col, len) || point_pos <= 1 || point_pos >= len) return EDIT_BAD_GEOMETRY;
+    PasteIntoEditor paste(true);
     char copy[FIELD_COPY + 1] = {};
     std::memcpy(copy, buf, len);
     copy[point_pos - 1] = '.';

@@ -16,6 +16,10 @@ constexpr KeyWord KEY_NUL = 0x0300;        // Ctrl-@ (Ctrl-Space)
 constexpr KeyWord KEY_KEYPAD_5 = 0x4C00;   // the keypad's middle key, NumLock off
 constexpr KeyWord KEY_SHIFT_TAB = 0x0F00;
 
+// Bracketed paste: CSI 200 ~ text CSI 201 ~.
+constexpr int PASTE_START = 200;
+constexpr int PASTE_END = 201;
+
 struct FinalKey {
     char final;
     KeyWord key;
@@ -138,13 +142,28 @@ int FdByteSource::next_byte(int timeout_ms) {
 
 int KeyDecoder::next_in_sequence() { return source_.next_byte(delay_ms_); }
 
+int KeyDecoder::first_byte(int timeout_ms) {
+    if (in_paste_ && timeout_ms != 0) {
+        const int gap = timeout_ms < 0 ? PASTE_GAP_MS : std::min(timeout_ms, PASTE_GAP_MS);
+        int b = source_.next_byte(gap);
+        if (b != ByteSource::NO_BYTE) return b;
+        in_paste_ = false;  // its end marker was lost
+        if (timeout_ms > 0) {
+            timeout_ms -= gap;  // what is left of the caller's wait
+            if (timeout_ms == 0) return ByteSource::NO_BYTE;
+        }
+    }
+    return source_.next_byte(timeout_ms);
+}
+
 std::optional<KeyWord> KeyDecoder::next_key(int first_byte_timeout_ms) {
     for (;;) {
         int b = held_;
         held_ = ByteSource::NO_BYTE;
-        if (b == ByteSource::NO_BYTE) b = source_.next_byte(first_byte_timeout_ms);
+        if (b == ByteSource::NO_BYTE) b = first_byte(first_byte_timeout_ms);
         if (b == ByteSource::NO_BYTE) return std::nullopt;
 
+        const bool pasted = in_paste_;
         std::optional<KeyWord> key;
         if (b == 0x1B)
             key = decode_escape();
@@ -154,14 +173,18 @@ std::optional<KeyWord> KeyDecoder::next_key(int first_byte_timeout_ms) {
             key = key_for_char(static_cast<unsigned char>(b));
         else
             key = decode_utf8(b);
+        // A paste brings characters only: no Enter, Esc or cursor key.
+        if (pasted && (b == 0x1B || b < 0x20 || b == 0x7F)) key.reset();
+        last_pasted_ = pasted;
         if (key) return key;
-        // The bytes made no key (an unknown sequence): go on with the next.
+        // The bytes made no key (an unknown sequence, a paste marker): go on
+        // with the next.
     }
 }
 
-void KeyDecoder::discard_waiting_keys() {
-    while (next_key(0)) {
-    }
+void KeyDecoder::discard_waiting_keys(PastedKeys* pasted) {
+    while (std::optional<KeyWord> k = next_key(0))
+        if (pasted && last_pasted_) pasted->add(*k);
 }
 
 std::optional<KeyWord> KeyDecoder::decode_escape() {
@@ -201,6 +224,10 @@ std::optional<KeyWord> KeyDecoder::decode_csi() {
         return std::nullopt;
     }
     if (intermediates || !params.usable) return std::nullopt;
+    if (b == '~' && params.count == 0 && (params.value[0] == PASTE_START || params.value[0] == PASTE_END)) {
+        in_paste_ = params.value[0] == PASTE_START;
+        return std::nullopt;
+    }
     if (b == '~') return params.value[0] ? find_number(params.value[0]) : std::nullopt;
     // Letter keys: no parameters, or 1 with a modifier (CSI 1;5A is Ctrl-Up).
     if (params.count == 0 && params.value[0] == 0) return find_final(CSI_LETTER_KEYS, b);

@@ -5,11 +5,17 @@
 // forms), and characters beyond ASCII as UTF-8. The decoder reads from a byte
 // source, so tests and the fuzzer feed it bytes directly; a lone Esc is told
 // apart from the start of a sequence by a short wait for the next byte.
+//
+// Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ the terminal sends
+// pasted text. Its characters come out as keys marked pasted
+// (last_key_pasted); its control bytes and escape sequences are dropped, so a
+// pasted line end is never an Enter.
 #pragma once
 #include <cstdint>
 #include <optional>
 
 #include "platform/keys.hpp"
+#include "platform/pasted_keys.hpp"
 
 namespace platform {
 
@@ -52,6 +58,9 @@ public:
     // How long the rest of a sequence may take after its first byte: long
     // enough for a remote terminal, short enough that Esc feels immediate.
     static constexpr int SEQUENCE_DELAY_MS = 40;
+    // A paste whose end marker has not come after this pause is over (the
+    // marker was lost): the keys after it are typed again.
+    static constexpr int PASTE_GAP_MS = 500;
 
     explicit KeyDecoder(ByteSource& source, int sequence_delay_ms = SEQUENCE_DELAY_MS)
         : source_(source), delay_ms_(sequence_delay_ms) {}
@@ -62,14 +71,23 @@ public:
     // Empty when no key began in time.
     std::optional<KeyWord> next_key(int first_byte_timeout_ms);
 
-    // Reads and discards every whole key already waiting (a sequence whose
-    // first bytes are there is read to its end, not split).
-    void discard_waiting_keys();
+    // True when the key next_key returned last came from a paste.
+    bool last_key_pasted() const { return last_pasted_; }
 
-    // Forgets the byte held back after an Esc (the input was flushed).
-    void reset() { held_ = ByteSource::NO_BYTE; }
+    // Reads and discards every whole key already waiting (a sequence whose
+    // first bytes are there is read to its end, not split); pasted keys go to
+    // `pasted` when it is given (it keeps them only while it accepts).
+    void discard_waiting_keys(PastedKeys* pasted = nullptr);
+
+    // Forgets the byte held back after an Esc and any paste begun (the input
+    // was flushed).
+    void reset() {
+        held_ = ByteSource::NO_BYTE;
+        in_paste_ = false;
+    }
 
 private:
+    int first_byte(int timeout_ms);
     int next_in_sequence();
     std::optional<KeyWord> decode_escape();
     std::optional<KeyWord> decode_csi();
@@ -79,6 +97,8 @@ private:
     ByteSource& source_;
     int delay_ms_;
     int held_ = ByteSource::NO_BYTE;  // a byte read ahead that begins the next key
+    bool in_paste_ = false;           // between the paste's start and end markers
+    bool last_pasted_ = false;
 };
 
 }  // namespace platform

@@ -81,11 +81,19 @@ KeyWord wait_key() {
 }
 
 void flush_keys() { backend().flush_keys(); }
+void accept_paste(bool on) { backend().accept_paste(on); }
 void bell() { backend().bell(); }
 void suspend_screen() { backend().suspend(); }
 void resume_screen() { backend().resume(g_grid); }
 void shutdown_screen() {
     if (g_backend) g_backend->shutdown();
+}
+
+void HeadlessBackend::flush_keys() { take_paste(); }
+
+void HeadlessBackend::take_paste() {
+    for (KeyWord k : paste) pasted_.add(k);
+    paste.clear();
 }
 
 KeyWord HeadlessBackend::wait_key(const Grid&) {
@@ -94,6 +102,8 @@ KeyWord HeadlessBackend::wait_key(const Grid&) {
         for (int y = 1; y <= SCREEN_ROWS; ++y) rows.push_back(row_text(y));
         snapshots.push_back(std::move(rows));
     }
+    take_paste();  // a paste arriving now
+    if (std::optional<KeyWord> k = pasted_.take()) return *k;
     if (script.empty()) throw KeyScriptEnded();
     KeyWord k = script.front();
     script.pop_front();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/keys.hpp"
+#include "platform/pasted_keys.hpp"
 
 namespace platform {
 
@@ -45,8 +46,13 @@ public:
     virtual void present(const Grid& grid) = 0;
     // Wait for the next whole key and return its key word.
     virtual KeyWord wait_key(const Grid& grid) = 0;
-    // Discard every whole key waiting in the input.
+    // Discard every whole key waiting in the input (pasted keys are kept
+    // while a paste is accepted).
     virtual void flush_keys() = 0;
+    // A line editor opens (true) or closes (false): a paste meanwhile is
+    // typed into it; at any other time it is discarded. A backend that
+    // cannot tell pasted keys from typed ones ignores it.
+    virtual void accept_paste(bool) {}
     // The terminal bell (the PC speaker's stand-in).
     virtual void bell() = 0;
     // Leave the terminal to a child program (cooked mode, normal screen) ...
@@ -81,6 +87,7 @@ std::string row_text(int y);              // the 80 characters of a row
 
 KeyWord wait_key();   // present, then the backend's next key
 void flush_keys();
+void accept_paste(bool on);
 void bell();
 void suspend_screen();
 void resume_screen();
@@ -89,9 +96,13 @@ void shutdown_screen();
 // Backend for tests: keeps the grid, takes a script of key words. Keys are
 // handed out only while the program waits for one (typed, not type-ahead), so a
 // flush never eats them; when the script runs out, KeyScriptEnded is thrown.
+// `paste` is a paste waiting in the input: the next flush or wait takes it,
+// and its keys come before the script's while a paste is accepted, or are
+// discarded.
 class HeadlessBackend : public Backend {
 public:
     std::deque<KeyWord> script;
+    std::deque<KeyWord> paste;
     int bells = 0;
     int presents = 0;
     int suspends = 0;
@@ -101,11 +112,16 @@ public:
 
     void present(const Grid&) override { ++presents; }
     KeyWord wait_key(const Grid& grid) override;
-    void flush_keys() override {}
+    void flush_keys() override;
+    void accept_paste(bool on) override { pasted_.accept(on); }
     void bell() override { ++bells; }
     void suspend() override { ++suspends; }
     void resume(const Grid&) override {}
     void shutdown() override {}
+
+private:
+    void take_paste();
+    PastedKeys pasted_;
 };
 
 // Installs a fresh headless backend with the given keys and returns it.

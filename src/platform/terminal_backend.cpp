@@ -128,13 +128,26 @@ void append_reset(const char* text) {
     g_reset_len += n;
 }
 
-// The terminal's own strings for: attributes off, cursor visible, normal screen.
+// Bracketed paste: the terminal marks pasted text (ESC [ 200 ~ ... ESC [ 201 ~)
+// while the mode is on. Terminals without it ignore the private mode.
+constexpr char PASTE_MODE_ON[] = "\033[?2004h";
+constexpr char PASTE_MODE_OFF[] = "\033[?2004l";
+
+void write_now(const char* text) {
+    std::fflush(stdout);
+    ssize_t ignored = write(STDOUT_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+// The terminal's own strings for: attributes off, cursor visible, normal
+// screen; and bracketed paste off.
 void prepare_reset_text() {
     g_reset_len = 0;
     append_reset(tigetstr("sgr0"));
     append_reset(tigetstr("cnorm"));
     append_reset(tigetstr("rmcup"));
     if (g_reset_len == 0) append_reset("\033[0m\033[?25h\033[?1049l");
+    append_reset(PASTE_MODE_OFF);
 }
 
 void drain_wake_pipe() {
@@ -194,6 +207,7 @@ public:
     void present(const Grid& grid) override;
     KeyWord wait_key(const Grid& grid) override;
     void flush_keys() override;
+    void accept_paste(bool on) override { pasted_.accept(on); }
     void bell() override;
     void suspend() override;
     void resume(const Grid& grid) override;
@@ -214,6 +228,7 @@ private:
     SCREEN* screen_ = nullptr;
     FdByteSource source_;
     KeyDecoder decoder_;
+    PastedKeys pasted_;
     ColourDepth depth_ = ColourDepth::none;
     short pairs_[16][8] = {};
     int next_pair_ = 1;
@@ -260,6 +275,7 @@ TerminalBackend::TerminalBackend()
     prepare_reset_text();
     g_screen_shown = 1;
     take_raw_mode();
+    write_now(PASTE_MODE_ON);
     choose_colours();
     choose_glyphs();
     rows_ = LINES;
@@ -435,10 +451,12 @@ KeyWord TerminalBackend::wait_key(const Grid& grid) {
             handle_resize();
             present(grid);
         }
+        if (std::optional<KeyWord> kept = pasted_.take(); kept && !too_small_) return *kept;
         std::optional<KeyWord> key = decoder_.next_key(ByteSource::WAIT_FOREVER);
         if (key) {
-            if (!too_small_) return *key;
-            continue;  // typed at the notice: not meant for the program
+            if (too_small_) continue;  // typed at the notice: not meant for the program
+            if (decoder_.last_key_pasted() && !pasted_.accepting()) continue;  // no line editor takes it
+            return *key;
         }
         if (source_.closed()) hang_up();
         if (!g_resized) drain_wake_pipe();
@@ -447,7 +465,7 @@ KeyWord TerminalBackend::wait_key(const Grid& grid) {
 
 void TerminalBackend::flush_keys() {
     if (!screen_ || suspended_) return;
-    decoder_.discard_waiting_keys();
+    decoder_.discard_waiting_keys(&pasted_);
 }
 
 void TerminalBackend::bell() {
@@ -458,7 +476,7 @@ void TerminalBackend::suspend() {
     if (!screen_ || suspended_) return;
     g_suspended = 1;
     endwin();  // normal screen, cursor, and the settings from before the start
-    std::fflush(stdout);
+    write_now(PASTE_MODE_OFF);  // the child's own terminal
     g_screen_shown = 0;
     suspended_ = true;
 }
@@ -470,6 +488,7 @@ void TerminalBackend::resume(const Grid& grid) {
     source_.discard_buffer();
     decoder_.reset();
     reset_prog_mode();
+    write_now(PASTE_MODE_ON);
     g_screen_shown = 1;
     g_suspended = 0;
     suspended_ = false;
@@ -483,7 +502,10 @@ void TerminalBackend::resume(const Grid& grid) {
 
 void TerminalBackend::shutdown() {
     if (!screen_) return;
-    if (!suspended_) endwin();
+    if (!suspended_) {
+        endwin();
+        write_now(PASTE_MODE_OFF);
+    }
     tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved_termios);
     std::fflush(stdout);
     g_screen_shown = 0;

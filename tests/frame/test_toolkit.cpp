@@ -287,6 +287,58 @@ TEST_F(Toolkit, DecimalFieldCursorPositions) {
     screen = &platform::use_headless();
 }
 
+// A paste (bracketed by the terminal) waiting in the input when the screen
+// next reads a key.
+TEST_F(Toolkit, APasteIsTypedIntoAnOpenLineEditor) {
+    struct PasteCase {
+        const char* name;
+        const char* paste;
+        std::vector<KeyWord> typed;  // after the paste
+        int (*edit)(char* buf);
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"a frequency fills the decimal field and ends it", "451.12500", {},
+         [](char* b) { return edit_decimal_field(24, 10, 9, 4, b); }, "400.00000", "451.12500"},
+        {"a short paste, then typed keys", "45", keys("2\r"),
+         [](char* b) { return edit_decimal_field(24, 10, 9, 4, b); }, "400.00000", "452.00000"},
+        {"up to the field's length, the rest dropped", "abcdefghijk", {},
+         [](char* b) { return edit_text_field(0, 24, 10, 8, 1, b); }, "        ", "ABCDEFGH"},
+        {"the typed keys' checks: digits only", "1a2-3", {KEY_ENTER},
+         [](char* b) { return edit_text_field(1, 24, 10, 5, 0, b); }, "00000", "12300"},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        char buf[16] = {};
+        std::memcpy(buf, c.before, std::strlen(c.before));
+        for (KeyWord k : keys(c.paste)) screen->paste.push_back(k);
+        script(c.typed);
+        int rc = -9;
+        EXPECT_TRUE(run([&] { rc = c.edit(buf); }));
+        EXPECT_EQ(rc, EDIT_ACCEPTED);
+        EXPECT_EQ(std::string(buf, std::strlen(c.after)), c.after);
+        // What did not fit is gone with the editor.
+        script({KEY_ESC});
+        EXPECT_EQ(read_key(), KEY_ESC);
+    }
+}
+
+TEST_F(Toolkit, APasteOutsideALineEditorIsDiscarded) {
+    for (KeyWord k : keys("451")) screen->paste.push_back(k);
+    script({KEY_DOWN, KEY_ENTER});
+    EXPECT_EQ(read_key(), KEY_DOWN);  // a screen waiting for a key: not for it
+    char buf[10] = "400.00000";
+    EXPECT_TRUE(run([&] { edit_decimal_field(24, 10, 9, 4, buf); }));
+    EXPECT_EQ(std::string(buf), "400.00000");
+}
+
+TEST_F(Toolkit, APasteNeverAnswersAreYouSure) {
+    for (KeyWord k : keys("y")) screen->paste.push_back(k);
+    script(keys("n"));
+    EXPECT_EQ(ask_confirm(), CONFIRM_NO);
+    EXPECT_TRUE(screen->script.empty());
+}
+
 TEST_F(Toolkit, HexDigits) {
     EXPECT_EQ(hex_digit_char(0), '0');
     EXPECT_EQ(hex_digit_char(9), '9');

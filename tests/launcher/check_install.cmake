@@ -1,6 +1,7 @@
 # Installs the build into a scratch prefix and checks that exactly the
-# programs and the manual page arrive, the programs executable.
+# programs, the manual page and the other FILES arrive, the programs executable.
 # -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=a;b -DBINDIR=bin -DMANDIR=share/man
+# -DFILES=share/doc/qd6/README.md;... (relative to the prefix)
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -9,6 +10,9 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(expected ${PREFIX}/${MANDIR}/man1/qd6.1)
+foreach(f ${FILES})
+  list(APPEND expected ${PREFIX}/${f})
+endforeach()
 foreach(p ${PROGRAMS})
   set(f ${PREFIX}/${BINDIR}/${p})
   list(APPEND expected ${f})

@@ -199,6 +199,102 @@ TEST(KeyDecoder, DiscardTakesTheKeyHeldBackAfterEsc) {
     EXPECT_EQ(decoder.next_key(0), std::optional<KeyWord>(0x1071));
 }
 
+// ---- bracketed paste -------------------------------------------------------
+
+// Each key with 'p' when it came from a paste, ' ' when typed.
+struct MarkedKey {
+    KeyWord key;
+    char how;
+    bool operator==(const MarkedKey&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const MarkedKey& k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X%c", k.key, k.how);
+    return os << buf;
+}
+
+std::vector<MarkedKey> decode_marked(const std::string& script, int timeout_ms = 0) {
+    ScriptedBytes bytes(script);
+    KeyDecoder decoder(bytes);
+    std::vector<MarkedKey> keys;
+    for (;;) {
+        std::optional<KeyWord> k = decoder.next_key(timeout_ms);
+        if (k) keys.push_back({*k, decoder.last_key_pasted() ? 'p' : ' '});
+        else if (bytes.used_up()) break;
+    }
+    return keys;
+}
+
+MarkedKey typed(char c) { return {key_for_char(static_cast<unsigned char>(c)), ' '}; }
+MarkedKey pasted(char c) { return {key_for_char(static_cast<unsigned char>(c)), 'p'}; }
+
+const std::string START = "\x1b[200~";
+const std::string END = "\x1b[201~";
+
+TEST(KeyDecoder, BracketedPasteGivesItsCharactersMarked) {
+    struct PasteCase {
+        const char* name;
+        std::string bytes;
+        std::vector<MarkedKey> keys;
+    } cases[] = {
+        {"a frequency between typed keys", "a" + START + "451.12500" + END + "b",
+         {typed('a'), pasted('4'), pasted('5'), pasted('1'), pasted('.'), pasted('1'), pasted('2'), pasted('5'),
+          pasted('0'), pasted('0'), typed('b')}},
+        {"line ends, tabs and other control bytes are dropped", START + "1\r\n2\t3\x08\x7f\x03" + END,
+         {pasted('1'), pasted('2'), pasted('3')}},
+        {"escape sequences and a lone Esc inside are dropped", START + "1\x1b[A\x1b[5~\x1bx" + END + "\r",
+         {pasted('1'), pasted('x'), {KEY_ENTER, ' '}}},
+        {"a character of the code page's upper half", START + "\xc3\xa9" + END, {{0x0082, 'p'}}},
+        {"an empty paste gives nothing", START + END + "q", {typed('q')}},
+        {"a start inside a paste changes nothing", START + "1" + START + "2" + END + "3",
+         {pasted('1'), pasted('2'), typed('3')}},
+        {"an end without a start is dropped", END + "q", {typed('q')}},
+        {"the markers with a modifier are unknown keys", "\x1b[200;2~q", {typed('q')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + hex(c.bytes));
+        EXPECT_EQ(decode_marked(c.bytes), c.keys);
+    }
+}
+
+TEST(KeyDecoder, APasteWhoseEndIsLostIsOverAfterAPause) {
+    // '|' is the pause: while waiting for a key, the paste gap runs out.
+    EXPECT_EQ(decode_marked(START + "12|q", ByteSource::WAIT_FOREVER),
+              (std::vector<MarkedKey>{pasted('1'), pasted('2'), typed('q')}));
+    // Reading only what is there (a flush) does not end it.
+    EXPECT_EQ(decode_marked(START + "1|2" + END + "q", 0),
+              (std::vector<MarkedKey>{pasted('1'), pasted('2'), typed('q')}));
+}
+
+TEST(KeyDecoder, DiscardKeepsPastedKeysOnlyForAnEditorThatTakesThem) {
+    for (bool editor_open : {true, false}) {
+        SCOPED_TRACE(editor_open ? "in a line editor" : "elsewhere");
+        ScriptedBytes bytes("x" + START + "4" + "\x1b[A" + "5" + END + "y|q");
+        KeyDecoder decoder(bytes);
+        platform::PastedKeys kept;
+        kept.accept(editor_open);
+        decoder.discard_waiting_keys(&kept);
+        std::vector<KeyWord> from_paste;
+        while (std::optional<KeyWord> k = kept.take()) from_paste.push_back(*k);
+        const std::vector<KeyWord> expected =
+            editor_open ? std::vector<KeyWord>{key_for_char('4'), key_for_char('5')} : std::vector<KeyWord>{};
+        EXPECT_EQ(from_paste, expected);
+        // The typed keys around the paste were type-ahead: gone.
+        EXPECT_EQ(decoder.next_key(0), std::optional<KeyWord>(0x1071));
+    }
+}
+
+TEST(KeyDecoder, ResetEndsAPasteBegun) {
+    ScriptedBytes bytes(START + "1|2");
+    KeyDecoder decoder(bytes);
+    EXPECT_EQ(decoder.next_key(0), std::optional<KeyWord>(key_for_char('1')));
+    decoder.reset();
+    EXPECT_EQ(decoder.next_key(0), std::nullopt);  // the pause
+    EXPECT_EQ(decoder.next_key(0), std::optional<KeyWord>(key_for_char('2')));
+    EXPECT_FALSE(decoder.last_key_pasted());
+}
+
 // The real byte source, over a pipe.
 class PipeBytes : public ::testing::Test {
 protected:
