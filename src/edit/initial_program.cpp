@@ -9,6 +9,7 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
 #include "link/radio_ops.hpp"
 
@@ -190,18 +191,7 @@ int edit_serial(const Field& f) {
 void erase_channel_data() {
     group_count = 0;
     total_channel_count = 0;
-    for (GroupRecord& g : groups) {
-        g.channel_count = 0;
-        g.first_channel = NOT_SET;
-        g.last_channel = NOT_SET;
-        g.emergency_channel = NOT_SET;
-        if constexpr (family::IS_D) {
-            g.priority_channel_index = NOT_SET;
-            g.priority2_channel_index = NOT_SET;
-        }
-    }
-    for (int g = 0; g < GROUP_RECORDS; ++g)
-        for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(g);
 }
 
 // The warning comes before the choice; Esc on it leaves everything as it was.

@@ -13,6 +13,7 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
 
 namespace {

@@ -6,8 +6,7 @@
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "image/bytemap.hpp"
-#include "image/model.hpp"
+#include "image/memory.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "platform/speaker.hpp"
@@ -239,72 +238,24 @@ int edit_decimal_field(int row, int col, int len, int point_pos, char* buf) {
     return EDIT_ACCEPTED;
 }
 
-char hex_digit_char(int n) { return "0123456789ABCDEF"[n & 0x0F]; }
-
-int hex_digit_value(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return u >= 'A' ? u - 55 : u - 48;
-}
-
 void show_memory_left(int with_tags) {
-    selcall_memory_full = channel_memory_full = tag_memory_full = 0;
-    int used = bytemap::VARIABLE_AREA_START;
-    for (int m = 0; m < selcall_menu_count && m < MAX_SELCALL_MENUS; ++m)
-        used += bytemap::menu_record_span(selcall_menus[m].status_tag_count, selcall_menus[m].call_tag_count);
-    for (int g = 0; g < group_count && g < GROUP_RECORDS; ++g)
-        used += bytemap::CHANNEL_RECORD_SIZE * groups[g].channel_count;
-    const int free = IMAGE_SIZE - used;
+    const MemoryLeft left = memory_left();
+    selcall_memory_full = left.selcall_full;
+    channel_memory_full = left.channel_full;
+    tag_memory_full = with_tags == 1 && left.tag_full;
 
     select_attr(attr_status);
-    int m = MAX_SELCALL_MENUS - selcall_menu_count;
-    if (60 * m <= free) {
-        print_atf(18, 2, "%1d", m);
-    } else {
-        print_atf(18, 2, "%1d", free / 60);
-        if (free / 60 <= 0) selcall_memory_full = 1;
-    }
-
-    int k = family::CHANNEL_LIMIT - total_channel_count;
-    if (16 * k <= free) {
-        print_atf(54, 2, "%3d", k);
-    } else {
-        print_atf(54, 2, "%3d", free / 16);
-        if (free / 16 <= 0) channel_memory_full = 1;
-    }
-
-    if constexpr (family::IS_D) {
-        if (total_channel_count >= 16) channel_memory_full = 1;
-    } else {
-        int g = family::GROUP_LIMIT - group_count;
-        int shown;
-        if (16 * g <= free) {
-            if (k == 0) {
-                shown = 0;
-                channel_memory_full = 1;
-            } else {
-                shown = k <= g ? k : g;
-            }
-        } else if (channel_memory_full) {
-            shown = 0;
-        } else {
-            int q = free / 16;
-            shown = k <= q ? k : q;
-        }
-        print_atf(35, 2, "%1d", shown);
-        if (total_channel_count == family::CHANNEL_LIMIT) channel_memory_full = 1;
-    }
-
-    if (with_tags == 1) {
-        int t = MAX_TAGS - total_status_tags - total_call_tags;
-        int x = family::IS_D ? 35 : 74;
-        if (t > 0 && free >= 10) {
-            print_atf(x, 2, "%3d", t);
-        } else {
-            print_atf(x, 2, "%3d", 0);
-            tag_memory_full = 1;
-        }
-    }
+    print_atf(18, 2, "%1d", left.selcall_menus);
+    print_atf(54, 2, "%3d", left.channels);
+    if constexpr (family::IS_A) print_atf(35, 2, "%1d", left.groups);
+    if (with_tags == 1) print_atf(family::IS_D ? 35 : 74, 2, "%3d", left.tags);
     select_attr(attr_normal);
+}
+
+void show_percent_completed(int percent) {
+    select_attr(attr_progress);
+    print_atf(30, 7, "%3d percent completed.", percent);
+    platform::present();
 }
 
 void draw_title_line(const char* screen_name) {

@@ -56,10 +56,12 @@ int ask_warning_question(const char* warning);
 int edit_text_field(int mode, int row, int col, int len, int upcase, char* buf);
 int edit_decimal_field(int row, int col, int len, int point_pos, char* buf);
 
-char hex_digit_char(int n);
-int hex_digit_value(char c);
-
+// The memory line's figures of memory_left(), in attr_status; the *_memory_full
+// flags set to match (tags only counted when `with_tags` is 1).
 void show_memory_left(int with_tags);
+// "NN percent completed." on row 7 in attr_progress, shown at once: the
+// progress of a radio transfer.
+void show_percent_completed(int percent);
 
 // Layout shared by all programmer screens.
 void draw_title_line(const char* screen_name);  // row 1

@@ -329,9 +329,8 @@ void encode_channel_record(int at, ChannelRecord& ch) {
     put_bytes(at + CHANNEL_TAG, ch.channel_tag, CHANNEL_TAG_LENGTH);
 }
 
-// Groups and channels the encoder writes: the model's counts, held to its
-// tables should a page ever leave them larger.
-int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
+// The channels of a group the encoder writes: its count, held to the table
+// should a page ever leave it larger (groups_in_use does the same for groups).
 int channels_in_use(const GroupRecord& g) { return std::min<int>(g.channel_count, CHANNELS_PER_GROUP); }
 
 // The group's emergency channel is dropped: no channel is it any longer.

@@ -12,6 +12,7 @@
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
+#include "platform/screen.hpp"
 // Same layer as link/: ERASE PROGRAM forgets the program's file name.
 #include "storage/program_file.hpp"
 
@@ -62,13 +63,19 @@ bool confirmed() {
 
 // Each operation opens the port afresh: the radio, its cable or a USB adapter
 // may have been changed since the last one, and a port kept open on a device
-// that has gone would go on failing.
-void open_port_afresh() { serial_close(); }
+// that has gone would go on failing. Its blocks are counted on the screen.
+void open_port_afresh() {
+    serial_close();
+    set_link_progress(show_percent_completed);
+}
 
+// The note of what is going on, shown at once: the transfer that follows
+// draws nothing until its first block is done.
 void show_activity(int x, int y, const char* text) {
     select_attr(attr_select);
     print_at(x, y, text);
     select_attr(attr_normal);
+    platform::present();
 }
 
 // Shows a failure message. When the port itself was at fault, its reason

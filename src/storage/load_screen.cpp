@@ -76,8 +76,13 @@ bool data_kind_accepted() {
     return true;
 }
 
+void show_loading_note() {
+    select_attr(attr_select);
+    print_at(5, 8, "DATA LOADING !!");
+}
+
 void load_chosen_file() {
-    if (read_program_file() != 0) {
+    if (read_program_file(show_loading_note) != 0) {
         show_message(MSG_LOAD_ERROR);
         show_prompt(PROMPT_CLEAR);
         blank_loading_note();

@@ -12,6 +12,7 @@
 #include "family/family.hpp"
 #include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
 #include "link/link_fixture.hpp"
 #include "link/radio_link.hpp"
