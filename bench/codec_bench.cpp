@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "full_program.hpp"
 #include "image/codec.hpp"

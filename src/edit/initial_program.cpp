@@ -11,7 +11,7 @@
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 
 using namespace page_fields;
 

@@ -8,7 +8,7 @@
 #include "edit/page4_channels.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/memory.hpp"
 #include "image/model.hpp"

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"

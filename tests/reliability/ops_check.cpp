@@ -6,10 +6,10 @@
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "image/codec.hpp"
 #include "link/radio_link.hpp"
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 #include "platform/screen.hpp"
 
 namespace reliability {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/clock.hpp"

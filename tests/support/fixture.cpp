@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "image/model.hpp"
 #include "frame/toolkit.hpp"
 #include "platform/dos.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "support/fixture.hpp"

@@ -1,6 +1,6 @@
 // LOAD PROGRAM FROM DISK driven by keys, and the round trip through SAVE.
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "storage/storage_fixture.hpp"

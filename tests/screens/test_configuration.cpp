@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "edit/configuration.hpp"
+#include "screens/configuration.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"

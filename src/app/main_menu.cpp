@@ -1,16 +1,16 @@
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 
 #include <cstdio>
 #include <cstring>
 
-#include "edit/configuration.hpp"
+#include "screens/configuration.hpp"
 #include "edit/edit_program.hpp"
 #include "edit/initial_program.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 #include "platform/dos.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"

@@ -1,4 +1,4 @@
-#include "edit/configuration.hpp"
+#include "screens/configuration.hpp"
 
 #include <algorithm>
 #include <cstdarg>

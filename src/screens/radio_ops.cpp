@@ -1,10 +1,10 @@
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "edit/configuration.hpp"
+#include "screens/configuration.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
