@@ -8,6 +8,7 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
+#include "screens/save_load.hpp"
 #include "storage/program_file.hpp"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "screens/configuration.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
@@ -13,8 +12,7 @@
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/screen.hpp"
-// Same layer as link/: ERASE PROGRAM forgets the program's file name.
-#include "storage/program_file.hpp"
+#include "screens/configuration.hpp"
 
 namespace {
 
@@ -202,14 +200,9 @@ int read_radio() {
     return 0;
 }
 
-int erase_program() {
+bool confirm_erase_program() {
     draw_operation_screen("ERASE PROGRAM", true, false);
-    if (ask_confirm_until_answered() == CONFIRM_YES) {
-        show_activity(35, 8, "ROM DATA ERASING !!");
-        // What start-up does to the model; the image and the radio are left
-        // alone until the next PROGRAM RADIO or SAVE encodes the new program.
-        program_file_named = 0;
-        reset_whole_program();
-    }
-    return 0;
+    if (ask_confirm_until_answered() != CONFIRM_YES) return false;
+    show_activity(35, 8, "ROM DATA ERASING !!");
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
+#include "screens/save_load.hpp"
 #include "storage/program_file.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-// Programs on disk: the ProgramHeader, the .ROM file format, SAVE and LOAD.
+// Programs on disk: the ProgramHeader and the .ROM file format.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -78,10 +78,3 @@ void accept_loaded_program();
 // names ending in ".ROM" in any case whose base fits the name field
 // (1 to 8 printable characters, no blank).
 std::vector<std::string> program_file_names();
-
-// The main-menu operations and their parts.
-void save_program();
-void load_program();
-void list_program_files();
-int pick_program_file();
-void show_loaded_header();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.hpp"
 #include "edit/initial_program.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "app/main_menu.hpp"
 #include "edit/page4_channels.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/memory.hpp"
 #include "image/model.hpp"

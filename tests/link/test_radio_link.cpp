@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "family/family.hpp"
 #include "app/main_menu.hpp"
+#include "family/family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"

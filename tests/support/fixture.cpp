@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "app/main_menu.hpp"
-#include "image/model.hpp"
 #include "frame/toolkit.hpp"
+#include "image/model.hpp"
+#include "link/radio_link.hpp"
 #include "platform/dos.hpp"
 
 namespace testing_support {
