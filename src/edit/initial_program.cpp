@@ -35,8 +35,6 @@ constexpr const char* PHASE_CHOICES[] = {"NORMAL", "INVERT"};
 constexpr const char* READ_WRITE_CHOICES[] = {"READ ", "WRITE"};
 constexpr int READ = 0, WRITE = 1;
 
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
-constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 // ---- how values show ----
 

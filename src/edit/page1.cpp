@@ -49,8 +49,6 @@ constexpr const char* SCAN_SPEED_TEXT[] = {"   ", "10 ", "20 ", "30 ", "40 ", "5
                                            "60 ", "70 ", "80 ", "90 ", "100"};
 constexpr int SCAN_SPEEDS[] = {4, 5, 10};
 
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
-constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 bool battery_save_off() { return common_data.battery_save_enable != 1; }
 

@@ -35,7 +35,6 @@ constexpr const char* OFF_ON[] = {"OFF", "ON "};
 constexpr const char* FORMAT_CHOICES[] = {"S", "D"};
 constexpr int EMERGENCY_TIMER_STEPS[] = {0, 50, 100, 150, 200, 250};
 
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
 
 // The hold-time minimum of the stored speed; a speed beyond the table (only
 // from an image written elsewhere) takes the largest minimum.

@@ -165,8 +165,6 @@ constexpr int left_of(int n) {
     return (n <= 25 ? n - 16 : n == 26 ? 11 : 13) - 1;
 }
 
-constexpr Stepper TWO_CHOICE{Step::two_choice};
-constexpr Stepper range(int lo, int hi) { return Stepper{Step::range, lo, hi}; }
 
 #define MENU_BYTE(name) menu_byte<&SelcallMenu::name>
 

@@ -55,9 +55,7 @@ constexpr uint8_t TONE_SELECT_VALUES[] = {TONE_NONE, TONE_CTCSS, TONE_DCS};
 constexpr int CHOICE_DCS = 2;
 constexpr int CHOICE_DELETE = 1;
 
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
 constexpr Stepper ONLY_OFF{.kind = Step::range, .lo = 0, .hi = 0};
-constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 // ---- page state ----
 

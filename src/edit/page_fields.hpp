@@ -81,6 +81,9 @@ struct Stepper {
     int off = 0xFF;             // range_or_off: the value shown as OFF
     std::span<const int> list = {};  // cycle kinds, in stepping order
 };
+// The steppers of most fields: between two choices, and along lo..hi.
+inline constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
+constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 struct Field;
 // Writes the text of value v into out (at least VALUE_TEXT_MAX + 1 bytes).
