@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int ENTRY_ROW = 24;
-constexpr int ENTRY_COL = 10;
 constexpr int FORMAT_COL = 26;       // "S"/"D" of a long code, digits of a short one
 constexpr int LONG_DIGITS_COL = 28;  // digits of a long code
 constexpr int SHORT_LEN = 8;
@@ -175,7 +173,7 @@ void selcall_digit_entry(int menu, const CodeField& f) {
     int n = 0;
     for (;;) {
         select_attr(attr_select);
-        if (edit_text_field(0, ENTRY_ROW, ENTRY_COL, SELCALL_DIGITS, 1, buf) == EDIT_CANCELLED) {
+        if (edit_text_field(0, ANSWER_ROW, ANSWER_COL, SELCALL_DIGITS, 1, buf) == EDIT_CANCELLED) {
             show_prompt(PROMPT_CLEAR);
             return;
         }
@@ -199,7 +197,7 @@ void dtmf_digit_entry(int menu, const CodeField& f) {
     int n = 0;
     for (;;) {
         select_attr(attr_select);
-        if (edit_text_field(0, ENTRY_ROW, ENTRY_COL, LONG_LEN, 1, buf) == EDIT_CANCELLED) {
+        if (edit_text_field(0, ANSWER_ROW, ANSWER_COL, LONG_LEN, 1, buf) == EDIT_CANCELLED) {
             show_prompt(PROMPT_CLEAR);
             return;
         }
@@ -221,7 +219,7 @@ bool choose_format(const CodeField& f, LongCode& lc) {
     show_prompt(PROMPT_SELECT_FORMAT);
     for (;;) {
         select_attr(attr_select);
-        print_at(ENTRY_COL, ENTRY_ROW, choice == FORMAT_DTMF ? "D" : "S");
+        print_at(ANSWER_COL, ANSWER_ROW, choice == FORMAT_DTMF ? "D" : "S");
         KeyWord k = read_key();
         if (k == KEY_LEFT) choice = FORMAT_SELCALL;
         else if (k == KEY_RIGHT) choice = FORMAT_DTMF;

@@ -93,8 +93,8 @@ int edit_hold_time(const Field& f) {
         show_field_value(f);
     }
     select_attr(attr_normal);
-    print_at(2, 23, "Input DTMF Hold Time");
-    print_atf(22, 23, "(0-%d)msec", (HOLD_MAX - minimum) * 50);
+    print_at(2, PROMPT_ROW, "Input DTMF Hold Time");
+    print_atf(22, PROMPT_ROW, "(0-%d)msec", (HOLD_MAX - minimum) * 50);
     return edit_value(f, {.kind = Step::range, .lo = 0, .hi = HOLD_MAX - minimum}, true);
 }
 

@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/kit.hpp"
 #include "platform/keys.hpp"
 
 namespace page_fields {
@@ -66,8 +67,8 @@ inline constexpr int FIELD_STORED = 0;
 inline constexpr int FIELD_CANCELLED = 1;
 
 // Where the editors work: the working copy at column 10 of row 24.
-inline constexpr int ENTRY_COL = 10;
-inline constexpr int ENTRY_ROW = 24;
+inline constexpr int ENTRY_COL = ANSWER_COL;
+inline constexpr int ENTRY_ROW = ANSWER_ROW;
 
 // Longest value text a format function may write (without the NUL).
 inline constexpr int VALUE_TEXT_MAX = 40;

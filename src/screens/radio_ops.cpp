@@ -85,12 +85,12 @@ int fail_with(int message) {
         char line[REASON_WIDTH + 1];
         std::snprintf(line, sizeof line, "%-*.*s", REASON_WIDTH, REASON_WIDTH, reason);
         select_attr(attr_normal);
-        print_at(2, 23, line);
+        print_at(2, PROMPT_ROW, line);
     }
     show_message(message);
     if (has_reason) {
         select_attr(attr_normal);
-        print_at(2, 23, prompt_text(PROMPT_CLEAR));
+        print_at(2, PROMPT_ROW, prompt_text(PROMPT_CLEAR));
     }
     return -1;
 }
