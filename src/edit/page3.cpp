@@ -43,9 +43,9 @@ constexpr int RIGHT_COL = 46;
 constexpr int RIGHT_VALUE_COL = 72;
 constexpr int TAG_VALUE_COL = 69;
 constexpr int USER_TONE_ROW = 5;
-constexpr int FIELD_COUNT = family::IS_A ? 27 : 24;
+constexpr int FIELD_COUNT = family::SELCALL_PAGE_FIELDS;
 constexpr uint8_t OFF_LEAD_TONE = 0xFF;
-constexpr int WITH_TAGS = family::IS_A ? 1 : 0;
+constexpr int WITH_TAGS = family::HAS_TAGS ? 1 : 0;
 
 // Page state, kept only while the page runs.
 int current_menu = 0;        // always 0-7

@@ -13,8 +13,8 @@
 
 namespace channel_edit {
 
-// Highest channel number a group offers: D 16 (the 16th is AUX), A 99.
-inline constexpr int CHANNEL_NUMBER_LIMIT = family::IS_D ? 16 : 99;
+// Highest channel number a group offers.
+inline constexpr int CHANNEL_NUMBER_LIMIT = family::CHANNEL_NUMBER_LIMIT;
 // Family D's 16th channel.
 inline constexpr int AUX_CHANNEL = 15;
 
