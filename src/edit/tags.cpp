@@ -28,8 +28,8 @@ struct TagKind {
     uint8_t SelcallMenu::*menu_count;
 };
 
-const TagKind STATUS_TAGS = {KIND_STATUS, 9, "%1d", 68, 69, 17, 18, &total_status_tags, &SelcallMenu::status_tag_count};
-const TagKind CALL_TAGS = {KIND_CALL, 99, "%02d", 70, 71, 15, 16, &total_call_tags, &SelcallMenu::call_tag_count};
+const TagKind STATUS_TAGS = {KIND_STATUS, 9, "%1d", PROMPT_STATUS_NUMBER, PROMPT_STATUS_TAG, 17, 18, &total_status_tags, &SelcallMenu::status_tag_count};
+const TagKind CALL_TAGS = {KIND_CALL, 99, "%02d", PROMPT_CALL_NUMBER, PROMPT_CALL_TAG, 15, 16, &total_call_tags, &SelcallMenu::call_tag_count};
 
 // Counters never wrap below zero, even when a decoded image disagrees with
 // its own tag table.

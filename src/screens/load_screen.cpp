@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int PROMPT_FILE_NAME = 94;
-constexpr int PROMPT_PICK_FILE = 106;
 constexpr int NAME_COLUMN = 19;
 constexpr int NAME_ROW = 5;
 

@@ -12,12 +12,6 @@ namespace {
 constexpr int LABEL_COLUMN = 18;
 constexpr int VALUE_COLUMN = 35;
 
-constexpr int PROMPT_FILE_NAME = 94;
-constexpr int PROMPT_NAME = 95;
-constexpr int PROMPT_ADDRESS = 96;
-constexpr int PROMPT_TELEPHONE = 97;
-constexpr int PROMPT_COMMENT = 98;
-
 enum Item { FILE_NAME, NAME, ADDRESS, TELEPHONE, COMMENT, SAVE_FILE, ITEM_COUNT };
 
 struct ItemLayout {
