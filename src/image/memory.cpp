@@ -19,7 +19,7 @@ int free_bytes() {
 }
 
 // Family A: the groups that may still be added, each needing a channel.
-int groups_left(MemoryLeft& left, int free, int channels_by_number) {
+[[maybe_unused]] int groups_left(MemoryLeft& left, int free, int channels_by_number) {
     const int g = family::GROUP_LIMIT - group_count;
     if (CHANNEL_ROOM * g <= free) {
         if (channels_by_number == 0) {
