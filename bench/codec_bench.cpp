@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "full_program.hpp"
 #include "image/codec.hpp"

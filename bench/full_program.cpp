@@ -1,7 +1,7 @@
 #include "full_program.hpp"
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"

@@ -22,17 +22,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/main_menu.hpp"
 #include "bench_util.hpp"
-#include "full_program.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "full_program.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
-#include "link/radio_ops.hpp"
 #include "platform/keys.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
 #include "qd6sim/sim_radio.hpp"
+#include "screens/radio_ops.hpp"
 
 namespace {
 

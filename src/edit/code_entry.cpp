@@ -5,12 +5,11 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
 
 namespace {
 
-constexpr int ENTRY_ROW = 24;
-constexpr int ENTRY_COL = 10;
 constexpr int FORMAT_COL = 26;       // "S"/"D" of a long code, digits of a short one
 constexpr int LONG_DIGITS_COL = 28;  // digits of a long code
 constexpr int SHORT_LEN = 8;
@@ -19,8 +18,6 @@ constexpr int SELCALL_DIGITS = 8;    // a SELCALL code never has more
 
 constexpr uint8_t FORMAT_SELCALL = 0;
 constexpr uint8_t FORMAT_DTMF = 1;
-
-constexpr int PROMPT_SELECT_FORMAT = 40;
 
 // Page places touched by the follow-ups.
 constexpr int AUTO_IDENT_FORMAT_ROW = 14;
@@ -44,14 +41,14 @@ struct CodeField {
 };
 
 constexpr CodeField FIELDS[SELCALL_CODE_COUNT] = {
-    {SelcallCode::rx_id_number, 6, false, 47, 0, "0123456789ABCDF", "0123456789ABCDFSV", true},
-    {SelcallCode::tx_id_number, 7, true, 43, 101, "0123456789ABCDFG", "0123456789ABCDFGSV", false},
-    {SelcallCode::rx_reset_code, 8, false, 48, 0, TONE_DIGITS, TONE_DIGITS, false},
-    {SelcallCode::ack_to_reset_code, 9, false, 49, 0, TONE_DIGITS, "0123456789ABCDFS", false},
-    {SelcallCode::ack_to_call_code, 10, false, 50, 0, TONE_DIGITS, "0123456789ABCDFS", false},
-    {SelcallCode::repeater_access_code, 11, true, 44, 102, TONE_DIGITS, TONE_DIGITS, false},
-    {SelcallCode::automatic_id_code, 12, true, 45, 103, TONE_DIGITS, TONE_DIGITS, false},
-    {SelcallCode::emergency_code, 13, true, 46, 104, TONE_DIGITS, TONE_DIGITS, false},
+    {SelcallCode::rx_id_number, 6, false, PROMPT_RX_ID_NUMBER, 0, "0123456789ABCDF", "0123456789ABCDFSV", true},
+    {SelcallCode::tx_id_number, 7, true, PROMPT_TX_ID_NUMBER, PROMPT_DTMF_TX_ID_NUMBER, "0123456789ABCDFG", "0123456789ABCDFGSV", false},
+    {SelcallCode::rx_reset_code, 8, false, PROMPT_RX_RESET_CODE, 0, TONE_DIGITS, TONE_DIGITS, false},
+    {SelcallCode::ack_to_reset_code, 9, false, PROMPT_ACK_TO_RESET_CODE, 0, TONE_DIGITS, "0123456789ABCDFS", false},
+    {SelcallCode::ack_to_call_code, 10, false, PROMPT_ACK_TO_CALL_CODE, 0, TONE_DIGITS, "0123456789ABCDFS", false},
+    {SelcallCode::repeater_access_code, 11, true, PROMPT_REPEATER_ACCESS_CODE, PROMPT_DTMF_REPEATER_ACCESS_CODE, TONE_DIGITS, TONE_DIGITS, false},
+    {SelcallCode::automatic_id_code, 12, true, PROMPT_AUTOMATIC_ID_CODE, PROMPT_DTMF_AUTOMATIC_ID_CODE, TONE_DIGITS, TONE_DIGITS, false},
+    {SelcallCode::emergency_code, 13, true, PROMPT_EMERGENCY_CODE, PROMPT_DTMF_EMERGENCY_CODE, TONE_DIGITS, TONE_DIGITS, false},
 };
 
 const CodeField& field_of(SelcallCode code) { return FIELDS[static_cast<int>(code) % SELCALL_CODE_COUNT]; }
@@ -174,7 +171,7 @@ void selcall_digit_entry(int menu, const CodeField& f) {
     int n = 0;
     for (;;) {
         select_attr(attr_select);
-        if (edit_text_field(0, ENTRY_ROW, ENTRY_COL, SELCALL_DIGITS, 1, buf) == EDIT_CANCELLED) {
+        if (edit_text_field(0, ANSWER_ROW, ANSWER_COL, SELCALL_DIGITS, 1, buf) == EDIT_CANCELLED) {
             show_prompt(PROMPT_CLEAR);
             return;
         }
@@ -198,7 +195,7 @@ void dtmf_digit_entry(int menu, const CodeField& f) {
     int n = 0;
     for (;;) {
         select_attr(attr_select);
-        if (edit_text_field(0, ENTRY_ROW, ENTRY_COL, LONG_LEN, 1, buf) == EDIT_CANCELLED) {
+        if (edit_text_field(0, ANSWER_ROW, ANSWER_COL, LONG_LEN, 1, buf) == EDIT_CANCELLED) {
             show_prompt(PROMPT_CLEAR);
             return;
         }
@@ -217,10 +214,10 @@ void dtmf_digit_entry(int menu, const CodeField& f) {
 // The SELCALL/DTMF choice of a long code; false when left with Esc.
 bool choose_format(const CodeField& f, LongCode& lc) {
     uint8_t choice = lc.code_format == FORMAT_DTMF ? FORMAT_DTMF : FORMAT_SELCALL;
-    show_prompt(PROMPT_SELECT_FORMAT);
+    show_prompt(PROMPT_CODE_FORMAT);
     for (;;) {
         select_attr(attr_select);
-        print_at(ENTRY_COL, ENTRY_ROW, choice == FORMAT_DTMF ? "D" : "S");
+        print_at(ANSWER_COL, ANSWER_ROW, choice == FORMAT_DTMF ? "D" : "S");
         KeyWord k = read_key();
         if (k == KEY_LEFT) choice = FORMAT_SELCALL;
         else if (k == KEY_RIGHT) choice = FORMAT_DTMF;

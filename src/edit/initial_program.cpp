@@ -9,19 +9,15 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 
 using namespace page_fields;
 
 namespace {
 
 constexpr int LABEL_COL = 20, VALUE_COL = 53, FIRST_ROW = 6;
-
-// Prompts of this form.
-constexpr int P_TEST_MODE = 3, P_LOT_NUMBER = 4, P_SERIAL_NUMBER = 5, P_FREQUENCY_RANGE = 6;
-constexpr int P_TX_B_DELAY = 7, P_CTCSS_THRESHOLD = 8, P_RX_DCS_PHASE = 9, P_CHANNEL_STEP = 10;
-constexpr int P_READ_WRITE = 99, P_SERVICE_DISABLE = 105;
 
 constexpr int SERIAL_DIGITS = 6;
 constexpr int PROGRAM_ALL_BLOCKS = 1;  // program_radio mode: factory area included
@@ -33,9 +29,6 @@ constexpr const char* STEP_CHOICES[] = {"6.25", "5.00"};
 constexpr const char* PHASE_CHOICES[] = {"NORMAL", "INVERT"};
 constexpr const char* READ_WRITE_CHOICES[] = {"READ ", "WRITE"};
 constexpr int READ = 0, WRITE = 1;
-
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
-constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 // ---- how values show ----
 
@@ -103,39 +96,39 @@ constexpr Field at_row(Field f, int index) {
 }
 
 constexpr Field FIELDS[] = {
-    at_row({.label = "TEST MODE ENABLE             :", .value_col = VALUE_COL, .prompt = P_TEST_MODE,
+    at_row({.label = "TEST MODE ENABLE             :", .value_col = VALUE_COL, .prompt = PROMPT_TEST_MODE,
             .load = load_test_mode, .store = store_test_mode,
             .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
            TEST_MODE),
     at_row({.label = "SERVICE DISABLE              :", .value_col = VALUE_COL,
-            .prompt = P_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
+            .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
             .choices = SERVICE_CHOICES, .step = range(0, 2)},
            SERVICE_DISABLE),
-    at_row({.label = "LOT NUMBER                   :", .value_col = VALUE_COL, .prompt = P_LOT_NUMBER,
+    at_row({.label = "LOT NUMBER                   :", .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
             .ref = [] { return &initial_data.lot_number; },
             .format = show_lot_number, .blank = 3, .step = range(1, 99)},
            LOT_NUMBER),
     at_row({.label = "SERIAL NUMBER                :", .value_col = VALUE_COL,
-            .prompt = P_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
+            .prompt = PROMPT_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
             .format = show_serial, .edit = edit_serial},
            SERIAL_NUMBER),
     at_row({.label = "FREQUENCY RANGE              :", .value_col = VALUE_COL,
-            .prompt = P_FREQUENCY_RANGE, .ref = [] { return &initial_data.frequency_range; },
+            .prompt = PROMPT_FREQUENCY_RANGE, .ref = [] { return &initial_data.frequency_range; },
             .choices = BAND_CHOICES, .step = TWO_CHOICE, .follow_up = band_changed, .edit = edit_band},
            FREQUENCY_RANGE),
     at_row({.label = "CHANNEL STEP(kHz)            :", .value_col = VALUE_COL,
-            .prompt = P_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
+            .prompt = PROMPT_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
             .format = show_channel_step, .blank = 7, .edit = edit_step},
            CHANNEL_STEP),
-    at_row({.label = "TX + B DELAY(msec)           :", .value_col = VALUE_COL, .prompt = P_TX_B_DELAY,
+    at_row({.label = "TX + B DELAY(msec)           :", .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
             .ref = [] { return &initial_data.tx_b_delay; },
             .format = show_tx_b_delay, .blank = 4, .step = range(1, 19), .accept = couple_delay},
            TX_B_DELAY),
     at_row({.label = "CTCSS DECODER THRESHOLD      :", .value_col = VALUE_COL,
-            .prompt = P_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
+            .prompt = PROMPT_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
             .blank = 3, .step = range(40, 50)},
            CTCSS_THRESHOLD),
-    at_row({.label = "RX DCS PHASE                 :", .value_col = VALUE_COL, .prompt = P_RX_DCS_PHASE,
+    at_row({.label = "RX DCS PHASE                 :", .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
             .ref = [] { return &initial_data.rx_dcs_phase; },
             .choices = PHASE_CHOICES, .step = TWO_CHOICE},
            RX_DCS_PHASE),
@@ -145,12 +138,12 @@ constexpr Field FIELDS[] = {
 static_assert(std::size(FIELDS) == READ_WRITE + 1);
 
 // The CHANNEL STEP choice offers the base steps; the form then shows the raster.
-constexpr Field STEP_ENTRY{.prompt = P_CHANNEL_STEP,
+constexpr Field STEP_ENTRY{.prompt = PROMPT_CHANNEL_STEP,
                            .ref = [] { return &initial_data.channel_step; },
                            .choices = STEP_CHOICES, .step = TWO_CHOICE,
                            .follow_up = step_changed};
 // READ/WRITE always starts at READ; the choice is passed on, not stored.
-constexpr Field READ_WRITE_ENTRY{.prompt = P_READ_WRITE,
+constexpr Field READ_WRITE_ENTRY{.prompt = PROMPT_READ_WRITE,
                                  .load = [] { return READ; }, .store = [](int) {},
                                  .choices = READ_WRITE_CHOICES, .step = TWO_CHOICE,
                                  .follow_up = read_or_write};
@@ -190,18 +183,7 @@ int edit_serial(const Field& f) {
 void erase_channel_data() {
     group_count = 0;
     total_channel_count = 0;
-    for (GroupRecord& g : groups) {
-        g.channel_count = 0;
-        g.first_channel = NOT_SET;
-        g.last_channel = NOT_SET;
-        g.emergency_channel = NOT_SET;
-        if constexpr (family::IS_D) {
-            g.priority_channel_index = NOT_SET;
-            g.priority2_channel_index = NOT_SET;
-        }
-    }
-    for (int g = 0; g < GROUP_RECORDS; ++g)
-        for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(g);
 }
 
 // The warning comes before the choice; Esc on it leaves everything as it was.

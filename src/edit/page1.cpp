@@ -17,15 +17,6 @@ constexpr int LEFT_LABEL = 3, LEFT_VALUE = 26;
 constexpr int RIGHT_LABEL = 46, RIGHT_VALUE = 69;
 constexpr int BATTERY_TIME_ROWS[] = {18, 19, 20};
 
-// Prompts of this page.
-constexpr int P_SCAN_SPEED = 11, P_PTT_SCAN_CLEAR = 12, P_DUAL_WATCH = 13, P_PRIORITY_DELAY = 14;
-constexpr int P_BUSY_WARNING = 15, P_PIP_TONE = 16, P_SIDE_TONE = 19, P_MUTE_OVERRIDE = 20;
-constexpr int P_GROUP_CALL_ALERT = 21, P_SELCALL_SCAN_PAUSE = 22, P_SEND_IDENT = 23;
-constexpr int P_RX_CALL_ALERT = 24, P_CALL_LED = 25, P_BUSY_LED = 26, P_BATTERY_SAVE = 27;
-constexpr int P_OFF_TIME = 28, P_ON_TIME = 29, P_RESUME_TIME = 30, P_TX_TIMEOUT = 31;
-constexpr int P_TX_INHIBIT = 32, P_SCAN_RESUME = 33, P_GROUP_TONE = 34, P_SCRAMBLER = 35;
-constexpr int P_A_POSITION = 107;
-
 // Battery-save times a radio gets when battery save is switched on.
 constexpr uint8_t DEFAULT_OFF_TIME = 3;    // 200 ms
 constexpr uint8_t DEFAULT_ON_TIME = 16;    // 800 ms
@@ -48,9 +39,6 @@ constexpr const char* GROUP_CALL_ALERT_CHOICES[] = {"OFF    ", "LED    ", "PIP  
 constexpr const char* SCAN_SPEED_TEXT[] = {"   ", "10 ", "20 ", "30 ", "40 ", "50 ",
                                            "60 ", "70 ", "80 ", "90 ", "100"};
 constexpr int SCAN_SPEEDS[] = {4, 5, 10};
-
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
-constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 bool battery_save_off() { return common_data.battery_save_enable != 1; }
 
@@ -134,83 +122,83 @@ constexpr Field CHANNEL_STEP{.label = "CHANNEL STEP(kHz)    :",
                              .store = [](int) {},
                              .format = show_channel_step,
                              .edit = edit_read_only};
-constexpr Field BUSY_LED{.label = "BUSY LED             :", .prompt = P_BUSY_LED,
+constexpr Field BUSY_LED{.label = "BUSY LED             :", .prompt = PROMPT_BUSY_LED,
                          .ref = [] { return &common_data.busy_led; },
                          .choices = BUSY_LED_CHOICES, .step = TWO_CHOICE};
-constexpr Field BUSY_WARNING_TONE{.label = "BUSY WARNING TONE    :", .prompt = P_BUSY_WARNING,
+constexpr Field BUSY_WARNING_TONE{.label = "BUSY WARNING TONE    :", .prompt = PROMPT_BUSY_WARNING,
                                   .ref = [] { return &common_data.busy_warning_tone; },
                                   .choices = BUSY_WARNING_CHOICES, .step = TWO_CHOICE};
 constexpr Field PIP_TONE{.label = family::IS_D ? "ROTARY PIP TONE      :" : "KEY PUSH PIP TONE    :",
-                         .prompt = P_PIP_TONE,
+                         .prompt = PROMPT_PIP_TONE,
                          .ref = [] { return &common_data.rotary_pip_tone; },
                          .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field MUTE_OVERRIDE{.label = "MUTE OVERRIDE ENABLE :", .prompt = P_MUTE_OVERRIDE,
+constexpr Field MUTE_OVERRIDE{.label = "MUTE OVERRIDE ENABLE :", .prompt = PROMPT_MUTE_OVERRIDE,
                               .ref = [] { return &common_data.mute_override_enable; },
                               .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field TX_TIMEOUT{.label = "TX TIMEOUT TIME(sec) :", .prompt = P_TX_TIMEOUT,
+constexpr Field TX_TIMEOUT{.label = "TX TIMEOUT TIME(sec) :", .prompt = PROMPT_TX_TIMEOUT,
                            .ref = [] { return &common_data.tx_timeout_time; },
                            .format = show_tx_timeout, .blank = 3, .step = range(0, 16)};
-constexpr Field TX_INHIBIT{.label = "TX INHIBIT TIME(sec) :", .prompt = P_TX_INHIBIT,
+constexpr Field TX_INHIBIT{.label = "TX INHIBIT TIME(sec) :", .prompt = PROMPT_TX_INHIBIT_TIME,
                            .ref = [] { return &common_data.tx_inhibit_time; },
                            .format = show_tx_inhibit, .blank = 5, .step = range(0, 253)};
-constexpr Field BATTERY_SAVE{.label = "BATTERY SAVE ENABLE  :", .prompt = P_BATTERY_SAVE,
+constexpr Field BATTERY_SAVE{.label = "BATTERY SAVE ENABLE  :", .prompt = PROMPT_BATTERY_SAVE,
                              .ref = [] { return &common_data.battery_save_enable; },
                              .choices = OFF_ON, .step = TWO_CHOICE,
                              .follow_up = battery_save_changed};
-constexpr Field OFF_TIME{.label = "OFF TIME(msec)       :", .prompt = P_OFF_TIME,
+constexpr Field OFF_TIME{.label = "OFF TIME(msec)       :", .prompt = PROMPT_BATTERY_OFF_TIME,
                          .ref = [] { return &common_data.battery_save_off_time; },
                          .format = show_off_time, .blank = 4, .step = range(1, 29),
                          .accept = off_time_fits_delay, .hidden = battery_save_off};
-constexpr Field ON_TIME{.label = "ON TIME(msec)        :", .prompt = P_ON_TIME,
+constexpr Field ON_TIME{.label = "ON TIME(msec)        :", .prompt = PROMPT_BATTERY_ON_TIME,
                         .ref = [] { return &common_data.battery_save_on_time; },
                         .format = show_on_time, .blank = 4, .step = range(0, 30),
                         .hidden = battery_save_off};
-constexpr Field RESUME_TIME{.label = "RESUME TIME(sec)     :", .prompt = P_RESUME_TIME,
+constexpr Field RESUME_TIME{.label = "RESUME TIME(sec)     :", .prompt = PROMPT_BATTERY_RESUME_TIME,
                             .ref = [] { return &common_data.battery_save_resume_time; },
                             .blank = 3, .step = range(0, 255), .hidden = battery_save_off};
-constexpr Field SCAN_SPEED{.label = "SCAN SPEED(msec)     :", .prompt = P_SCAN_SPEED,
+constexpr Field SCAN_SPEED{.label = "SCAN SPEED(msec)     :", .prompt = PROMPT_SCAN_SPEED,
                            .ref = [] { return &common_data.scan_speed; },
                            .format = show_scan_speed, .blank = 4,
                            .step = {.kind = Step::cycle_by_one, .list = SCAN_SPEEDS},
                            .accept = scan_speed_fits_delay};
-constexpr Field SCAN_RESUME{.label = "SCAN RESUME TIME(sec):", .prompt = P_SCAN_RESUME,
+constexpr Field SCAN_RESUME{.label = "SCAN RESUME TIME(sec):", .prompt = PROMPT_SCAN_RESUME,
                             .ref = [] { return &common_data.scan_resume_time; },
                             .blank = 3, .step = range(0, 255)};
-constexpr Field PTT_SCAN_CLEAR{.label = "PTT SCAN CLEAR       :", .prompt = P_PTT_SCAN_CLEAR,
+constexpr Field PTT_SCAN_CLEAR{.label = "PTT SCAN CLEAR       :", .prompt = PROMPT_PTT_SCAN_CLEAR,
                                .ref = [] { return &common_data.ptt_scan_clear; },
                                .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field DUAL_WATCH{.label = "DUAL WATCH PAUSE     :", .prompt = P_DUAL_WATCH,
+constexpr Field DUAL_WATCH{.label = "DUAL WATCH PAUSE     :", .prompt = PROMPT_DUAL_WATCH,
                            .ref = [] { return &common_data.dual_watch_pause; },
                            .choices = DUAL_WATCH_CHOICES, .step = TWO_CHOICE};
-constexpr Field PRIORITY_DELAY{.label = "PRIORITY DELAY TIME  :", .prompt = P_PRIORITY_DELAY,
+constexpr Field PRIORITY_DELAY{.label = "PRIORITY DELAY TIME  :", .prompt = PROMPT_PRIORITY_DELAY,
                                .ref = [] { return &common_data.priority_delay_time; },
                                .blank = 2, .step = range(0, 15)};
-constexpr Field SELCALL_SCAN_PAUSE{.label = "SELCALL SCAN PAUSE   :", .prompt = P_SELCALL_SCAN_PAUSE,
+constexpr Field SELCALL_SCAN_PAUSE{.label = "SELCALL SCAN PAUSE   :", .prompt = PROMPT_SELCALL_SCAN_PAUSE,
                                    .ref = [] { return &common_data.selcall_scan_pause; },
                                    .choices = SCAN_PAUSE_CHOICES, .step = TWO_CHOICE};
-constexpr Field A_POSITION{.label = "'A'POSITION          :", .prompt = P_A_POSITION,
+constexpr Field A_POSITION{.label = "'A'POSITION          :", .prompt = PROMPT_A_POSITION,
                            .ref = [] { return &common_data.a_position; },
                            .choices = A_POSITION_CHOICES, .step = range(0, 2)};
-constexpr Field SEND_IDENT{.label = "SEND IDENT SWITCH    :", .prompt = P_SEND_IDENT,
+constexpr Field SEND_IDENT{.label = "SEND IDENT SWITCH    :", .prompt = PROMPT_SEND_IDENT,
                            .ref = [] { return &common_data.send_ident_switch; },
                            .choices = SEND_IDENT_CHOICES, .step = TWO_CHOICE};
-constexpr Field RX_CALL_ALERT{.label = "RX CALL ALERT TONE   :", .prompt = P_RX_CALL_ALERT,
+constexpr Field RX_CALL_ALERT{.label = "RX CALL ALERT TONE   :", .prompt = PROMPT_RX_CALL_ALERT,
                               .ref = [] { return &common_data.rx_call_alert_tone; },
                               .choices = RX_CALL_ALERT_CHOICES, .step = TWO_CHOICE};
-constexpr Field CALL_LED{.label = "CALL LED TIMEOUT     :", .prompt = P_CALL_LED,
+constexpr Field CALL_LED{.label = "CALL LED TIMEOUT     :", .prompt = PROMPT_CALL_LED,
                          .ref = [] { return &common_data.call_led_timeout; },
                          .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field GROUP_TONE{.label = "GROUP TONE           :", .prompt = P_GROUP_TONE,
+constexpr Field GROUP_TONE{.label = "GROUP TONE           :", .prompt = PROMPT_GROUP_TONE,
                            .ref = [] { return &common_data.group_tone; },
                            .choices = GROUP_TONE_CHOICES, .step = range(0, 13),
                            .accept = clear_rx_ids_with_group_tone};
-constexpr Field GROUP_CALL_ALERT{.label = "GROUP CALL ALERT     :", .prompt = P_GROUP_CALL_ALERT,
+constexpr Field GROUP_CALL_ALERT{.label = "GROUP CALL ALERT     :", .prompt = PROMPT_GROUP_CALL_ALERT,
                                  .ref = [] { return &common_data.group_call_alert; },
                                  .choices = GROUP_CALL_ALERT_CHOICES, .step = range(0, 3)};
-constexpr Field SIDE_TONES{.label = "SIDE TONES           :", .prompt = P_SIDE_TONE,
+constexpr Field SIDE_TONES{.label = "SIDE TONES           :", .prompt = PROMPT_SIDE_TONE,
                            .ref = [] { return &common_data.side_tone; },
                            .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field SCRAMBLER{.label = "VOICE SCRAMBLER CODE :", .prompt = P_SCRAMBLER,
+constexpr Field SCRAMBLER{.label = "VOICE SCRAMBLER CODE :", .prompt = PROMPT_SCRAMBLER,
                           .ref = [] { return &common_data.voice_scrambler_code; },
                           .format = show_scrambler, .blank = 3,
                           .step = {.kind = Step::range_or_off, .lo = 0, .hi = 127, .off = 0xFF}};

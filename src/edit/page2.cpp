@@ -16,10 +16,6 @@ using namespace page_fields;
 
 namespace {
 
-constexpr int P_DTMF_SPEED = 36, P_FIRST_TONE_DELAY = 37, P_END_OF_TX_TONE = 39;
-constexpr int P_ID_FORMAT = 40, P_SELCALL_ID_CODE = 41, P_DTMF_ID_CODE = 100;
-constexpr int P_EMERGENCY_BEEP = 108, P_EMERGENCY_TIMER = 109;
-
 constexpr int LEFT_LABEL = 3, LEFT_VALUE = 25;
 constexpr int HOLD_ROW = 7;
 constexpr int MEMORY_LABEL = 39, MEMORY_FORMAT_COL = 61, MEMORY_CODE_COL = 64, MEMORY_FIRST_ROW = 5;
@@ -34,8 +30,6 @@ constexpr uint8_t FORMAT_SELCALL = 0;
 constexpr const char* OFF_ON[] = {"OFF", "ON "};
 constexpr const char* FORMAT_CHOICES[] = {"S", "D"};
 constexpr int EMERGENCY_TIMER_STEPS[] = {0, 50, 100, 150, 200, 250};
-
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
 
 // The hold-time minimum of the stored speed; a speed beyond the table (only
 // from an image written elsewhere) takes the largest minimum.
@@ -66,13 +60,13 @@ int edit_hold_time(const Field& f);
 void dtmf_speed_changed(int before, int after);
 
 constexpr Field DTMF_SPEED{.label = "DTMF SPEED(msec)   :", .label_col = LEFT_LABEL, .row = 5,
-                           .value_col = LEFT_VALUE, .prompt = P_DTMF_SPEED,
+                           .value_col = LEFT_VALUE, .prompt = PROMPT_DTMF_SPEED,
                            .ref = [] { return &dtmf_data.dtmf_speed; },
                            .format = show_dtmf_speed,
                            .step = {.kind = Step::range, .lo = 0, .hi = DTMF_SPEED_COUNT - 1},
                            .follow_up = dtmf_speed_changed};
 constexpr Field FIRST_TONE_DELAY{.label = "DTMF 1st TONE DELAY:", .label_col = LEFT_LABEL, .row = 6,
-                                 .value_col = LEFT_VALUE, .prompt = P_FIRST_TONE_DELAY,
+                                 .value_col = LEFT_VALUE, .prompt = PROMPT_FIRST_TONE_DELAY,
                                  .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
                                  .format = show_times_50, .blank = 4,
                                  .step = {.kind = Step::range, .lo = 0, .hi = 50}};
@@ -94,8 +88,8 @@ int edit_hold_time(const Field& f) {
         show_field_value(f);
     }
     select_attr(attr_normal);
-    print_at(2, 23, "Input DTMF Hold Time");
-    print_atf(22, 23, "(0-%d)msec", (HOLD_MAX - minimum) * 50);
+    print_at(2, PROMPT_ROW, "Input DTMF Hold Time");
+    print_atf(22, PROMPT_ROW, "(0-%d)msec", (HOLD_MAX - minimum) * 50);
     return edit_value(f, {.kind = Step::range, .lo = 0, .hi = HOLD_MAX - minimum}, true);
 }
 
@@ -108,14 +102,14 @@ constexpr Field FIELDS[] = {
     with_right(DTMF_SPEED, BEEP),
     with_right(FIRST_TONE_DELAY, TIMER),
     {.label = "TX TONE ENABLE     :", .label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
-     .prompt = P_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; },
+     .prompt = PROMPT_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; },
      .choices = OFF_ON, .step = TWO_CHOICE, .right = TIMER},
     {.label = "EMERGENCY BEEP            :", .label_col = EMERGENCY_LABEL, .row = 5,
-     .value_col = EMERGENCY_VALUE, .prompt = P_EMERGENCY_BEEP,
+     .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_BEEP,
      .ref = [] { return &common_data.emergency_beep; },
      .choices = OFF_ON, .step = TWO_CHOICE, .left = SPEED},
     {.label = "EMERGENCY SW TIMER(sec)   :", .label_col = EMERGENCY_LABEL, .row = 6,
-     .value_col = EMERGENCY_VALUE, .prompt = P_EMERGENCY_TIMER,
+     .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
      .ref = [] { return &common_data.emergency_switch_timer; },
      .format = show_emergency_timer, .blank = 4,
      .step = {.kind = Step::cycle, .list = EMERGENCY_TIMER_STEPS}, .left = DELAY},
@@ -166,7 +160,7 @@ void enter_code(int entry) {
     const char no_tone = selcall ? 'F' : 'A';
     char text[DTMF_CODE_LEN + 1] = {};
     std::memcpy(text, memory.code, len);
-    show_prompt(selcall ? P_SELCALL_ID_CODE : P_DTMF_ID_CODE);
+    show_prompt(selcall ? PROMPT_SELCALL_ID_CODE : PROMPT_DTMF_ID_CODE);
     for (;;) {
         select_attr(attr_select);
         int rc = edit_text_field(0, ENTRY_ROW, ENTRY_COL, len, 1, text);
@@ -219,7 +213,7 @@ constexpr int memory_left(int position) {
 template <int G>
 constexpr Field group_field() {
     return {.label = GROUP_LABELS[G], .label_col = LEFT_LABEL, .row = 10 + G, .value_col = LEFT_VALUE,
-            .prompt = P_END_OF_TX_TONE, .ref = end_of_tx_tone<G>, .choices = OFF_ON,
+            .prompt = PROMPT_END_OF_TX_TONE, .ref = end_of_tx_tone<G>, .choices = OFF_ON,
             .step = TWO_CHOICE, .right = group_right(G)};
 }
 
@@ -227,7 +221,7 @@ template <int Position>
 constexpr Field memory_field() {
     constexpr int entry = memory_entry(Position);
     return {.label = MEMORY_LABELS[entry], .label_col = MEMORY_LABEL, .row = memory_row(entry),
-            .value_col = MEMORY_FORMAT_COL, .prompt = P_ID_FORMAT, .ref = memory_format<entry>,
+            .value_col = MEMORY_FORMAT_COL, .prompt = PROMPT_CODE_FORMAT, .ref = memory_format<entry>,
             .choices = FORMAT_CHOICES, .step = TWO_CHOICE, .edit = edit_memory<entry>,
             .left = memory_left(Position)};
 }

@@ -13,6 +13,7 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
 
 namespace {
@@ -31,10 +32,6 @@ constexpr int USER_TONE_INDEXES = 48;
 constexpr int SKIPPED_TONE = 28;
 static_assert(std::size(SELCALL_TONE_FREQUENCIES) == USER_TONE_INDEXES);
 
-constexpr int PROMPT_SELCALL_NUMBER = 42;
-constexpr int PROMPT_TONE_FREQUENCY = 59;
-constexpr int PROMPT_TONE_STANDARD = 58;
-
 constexpr int NUMBER_COL = 26;  // the menu number of SELCALL NUMBER
 constexpr int NUMBER_ROW = 5;
 constexpr int LEFT_COL = 3;
@@ -42,9 +39,9 @@ constexpr int RIGHT_COL = 46;
 constexpr int RIGHT_VALUE_COL = 72;
 constexpr int TAG_VALUE_COL = 69;
 constexpr int USER_TONE_ROW = 5;
-constexpr int FIELD_COUNT = family::IS_A ? 27 : 24;
+constexpr int FIELD_COUNT = family::SELCALL_PAGE_FIELDS;
 constexpr uint8_t OFF_LEAD_TONE = 0xFF;
-constexpr int WITH_TAGS = family::IS_A ? 1 : 0;
+constexpr int WITH_TAGS = family::HAS_TAGS ? 1 : 0;
 
 // Page state, kept only while the page runs.
 int current_menu = 0;        // always 0-7
@@ -164,9 +161,6 @@ constexpr int left_of(int n) {
     return (n <= 25 ? n - 16 : n == 26 ? 11 : 13) - 1;
 }
 
-constexpr Stepper TWO_CHOICE{Step::two_choice};
-constexpr Stepper range(int lo, int hi) { return Stepper{Step::range, lo, hi}; }
-
 #define MENU_BYTE(name) menu_byte<&SelcallMenu::name>
 
 const Field FIELDS[27] = {
@@ -187,51 +181,51 @@ const Field FIELDS[27] = {
      .edit = edit_code<SelcallCode::automatic_id_code>, .right = right_of(8)},
     {.label = "EMERGENCY CODE       :", .label_col = LEFT_COL, .row = 13,
      .edit = edit_code<SelcallCode::emergency_code>, .right = right_of(9)},
-    {.label = "AUTO IDENT FORMAT    :", .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = 51,
+    {.label = "AUTO IDENT FORMAT    :", .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = PROMPT_AUTO_IDENT_FORMAT,
      .ref = MENU_BYTE(auto_ident_format), .choices = AUTO_IDENT_FORMATS, .step = range(0, 3),
      .accept = accept_needs_automatic_id, .right = right_of(10)},
-    {.label = "IDENT REPEAT ENABLE  :", .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = 52,
+    {.label = "IDENT REPEAT ENABLE  :", .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = PROMPT_IDENT_REPEAT,
      .ref = MENU_BYTE(ident_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(11)},
-    {.label = "AUTOCALL ENABLE      :", .label_col = LEFT_COL, .row = 16, .value_col = 26, .prompt = 53,
+    {.label = "AUTOCALL ENABLE      :", .label_col = LEFT_COL, .row = 16, .value_col = 26, .prompt = PROMPT_AUTOCALL,
      .ref = MENU_BYTE(autocall_enable), .choices = OFF_ON, .step = TWO_CHOICE, .follow_up = after_autocall_enable,
      .right = right_of(12)},
-    {.label = "AUTOCALL REPEAT ENABLE     :", .label_col = LEFT_COL, .row = 17, .value_col = 32, .prompt = 56,
+    {.label = "AUTOCALL REPEAT ENABLE     :", .label_col = LEFT_COL, .row = 17, .value_col = 32, .prompt = PROMPT_AUTOCALL_REPEAT,
      .ref = MENU_BYTE(autocall_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_autocall_repeat, .right = right_of(13)},
-    {.label = "AUTO IDENT AFTER TX CALL   :", .label_col = LEFT_COL, .row = 18, .value_col = 32, .prompt = 57,
+    {.label = "AUTO IDENT AFTER TX CALL   :", .label_col = LEFT_COL, .row = 18, .value_col = 32, .prompt = PROMPT_AUTO_IDENT_AFTER_TX_CALL,
      .ref = MENU_BYTE(auto_ident_after_tx_call), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_needs_automatic_id, .right = right_of(14)},
-    {.label = "RX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 19, .value_col = 32, .prompt = 54,
+    {.label = "RX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 19, .value_col = 32, .prompt = PROMPT_RX_AFTER_SEND_IDENT,
      .ref = MENU_BYTE(rx_enable_after_send_ident), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(15)},
-    {.label = "TX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 20, .value_col = 32, .prompt = 55,
+    {.label = "TX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 20, .value_col = 32, .prompt = PROMPT_TX_AFTER_SEND_IDENT,
      .ref = MENU_BYTE(tx_enable_after_send_ident), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(16)},
     {.label = "SELCALL TONE STANDARD   :", .label_col = RIGHT_COL, .row = 4, .value_col = RIGHT_VALUE_COL,
      .ref = MENU_BYTE(selcall_tone_standard), .choices = TONE_STANDARDS, .edit = edit_tone_standard,
      .left = left_of(17)},
     {.label = "TONE LENGTH(msec)       :", .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
-     .prompt = 63, .ref = MENU_BYTE(tone_length), .choices = TONE_LENGTHS, .step = range(0, 4), .left = left_of(18)},
+     .prompt = PROMPT_TONE_LENGTH, .ref = MENU_BYTE(tone_length), .choices = TONE_LENGTHS, .step = range(0, 4), .left = left_of(18)},
     {.label = "LEAD IN DELAY(msec)     :", .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
-     .prompt = 61, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
+     .prompt = PROMPT_LEAD_IN_DELAY, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
      .left = left_of(19)},
     {.label = "LEAD OUT DELAY(msec)    :", .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
-     .prompt = 62, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
+     .prompt = PROMPT_LEAD_OUT_DELAY, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
      .left = left_of(20)},
     {.label = "TRANSPOND DELAY(msec)   :", .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
-     .prompt = 64, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4, .step = range(1, 50),
+     .prompt = PROMPT_TRANSPOND_DELAY, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4, .step = range(1, 50),
      .left = left_of(21)},
     {.label = "AUTO RESET TIME(sec)    :", .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
-     .prompt = 65, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3,
+     .prompt = PROMPT_AUTO_RESET_TIME, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3,
      .step = range(0, 255), .left = left_of(22)},
     {.label = "LEAD TONE NUMBER        :", .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
-     .prompt = 66, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone,
+     .prompt = PROMPT_LEAD_TONE_NUMBER, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone,
      .step = Stepper{Step::range_or_off, 0, 14, OFF_LEAD_TONE}, .follow_up = after_lead_tone_number,
      .left = left_of(23)},
     {.label = "POST LEAD TONE GAP      :", .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
-     .prompt = 67, .ref = MENU_BYTE(post_lead_tone_gap), .choices = OFF_ON, .step = TWO_CHOICE,
+     .prompt = PROMPT_POST_LEAD_TONE_GAP, .ref = MENU_BYTE(post_lead_tone_gap), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_post_lead_tone_gap, .left = left_of(24)},
     // Family A only (the page's span ends before them in family D).
     {.label = "EMERGENCY/PAGER SELECT  :", .label_col = RIGHT_COL, .row = 13, .value_col = RIGHT_VALUE_COL,
-     .prompt = 60, .ref = MENU_BYTE(emergency_pager_select), .choices = EMERGENCY_PAGER, .step = TWO_CHOICE,
+     .prompt = PROMPT_EMERGENCY_PAGER, .ref = MENU_BYTE(emergency_pager_select), .choices = EMERGENCY_PAGER, .step = TWO_CHOICE,
      .left = left_of(25)},
     {.label = "CALL NUMBER(00-99)   :", .label_col = RIGHT_COL, .row = 15, .edit = edit_call_number,
      .left = left_of(26)},

@@ -22,13 +22,6 @@ namespace ce = channel_edit;
 
 namespace {
 
-constexpr int P_GROUP_NUMBER = 72, P_CHANNEL_NUMBER = 73, P_RX_FREQUENCY = 74, P_TX_FREQUENCY = 75;
-constexpr int P_TONE_SELECT = 76, P_RX_CTCSS = 77, P_RX_DCS = 78, P_TX_CTCSS = 79, P_TX_DCS = 80;
-constexpr int P_RX_PHASE = 81, P_TX_PHASE = 82, P_TX_TIMER = 83, P_TX_INHIBIT = 84, P_BUSY_LOCKOUT = 85;
-constexpr int P_TONE_LOCKOUT = 86, P_SELCALL_MENU = 87, P_HIGH_POWER = 88, P_EMERGENCY = 89;
-constexpr int P_TAG_TEXT = 90, P_MODIFY_DELETE = 91, P_STEP_FREQUENCY = 92, P_TAG_ENABLED = 93;
-constexpr int P_PRIORITY = 110, P_MEMORY_CHANNEL = 112;
-
 constexpr int LEFT_LABEL = 3, LEFT_VALUE = 29, COUNT_COL = 34;
 constexpr int RIGHT_LABEL = 46, RIGHT_VALUE = 72;
 constexpr int GROUP_ROW = 5, RX_TONE_ROW = 13, TX_TONE_ROW = 16, RX_PHASE_ROW = 18, TX_PHASE_ROW = 19;
@@ -55,9 +48,7 @@ constexpr uint8_t TONE_SELECT_VALUES[] = {TONE_NONE, TONE_CTCSS, TONE_DCS};
 constexpr int CHOICE_DCS = 2;
 constexpr int CHOICE_DELETE = 1;
 
-constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
 constexpr Stepper ONLY_OFF{.kind = Step::range, .lo = 0, .hi = 0};
-constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 // ---- page state ----
 
@@ -217,7 +208,7 @@ constexpr Field flag_field(const char* label, int row, int prompt, uint8_t* (*re
 
 constexpr Field group_number_field() {
     Field f = left_field(family::IS_D ? "                         " : "GROUP NUMBER(1-8)       :", GROUP_ROW,
-                         P_GROUP_NUMBER);
+                         PROMPT_GROUP_NUMBER);
     f.value_col = 0;  // the group line is shown by show_group_line
     f.load = [] { return current_group == NOT_SET ? 1 : current_group + 1; };
     f.store = store_group_number;
@@ -229,7 +220,7 @@ constexpr Field group_number_field() {
 
 constexpr Field channel_number_field() {
     Field f = left_field(family::IS_D ? "CHANNEL NUMBER(01-15,A) :" : "CHANNEL NUMBER(01-99)   :", 6,
-                         P_CHANNEL_NUMBER);
+                         PROMPT_CHANNEL_NUMBER);
     f.load = load_channel_number;
     f.store = store_channel_number;
     f.follow_up = group_or_channel_chosen;
@@ -270,64 +261,64 @@ constexpr Field phase_field(const char* label, int row, int prompt, uint8_t* (*r
 constexpr Field FIELD_GROUP_NUMBER = group_number_field();
 constexpr Field FIELD_CHANNEL_NUMBER = channel_number_field();
 constexpr Field FIELD_RX_FREQUENCY =
-    frequency_field("RX FREQUENCY (MHz)      :", 7, P_RX_FREQUENCY, load_rx_frequency, edit_rx_frequency);
+    frequency_field("RX FREQUENCY (MHz)      :", 7, PROMPT_RX_FREQUENCY, load_rx_frequency, edit_rx_frequency);
 constexpr Field FIELD_TX_FREQUENCY =
-    frequency_field("TX FREQUENCY (MHz)      :", 8, P_TX_FREQUENCY, load_tx_frequency, edit_tx_frequency);
+    frequency_field("TX FREQUENCY (MHz)      :", 8, PROMPT_TX_FREQUENCY, load_tx_frequency, edit_tx_frequency);
 constexpr Field FIELD_TONE_SELECT{.label = "CTCSS/DCS SELECT        :", .label_col = LEFT_LABEL, .row = 10,
-                                  .value_col = LEFT_VALUE, .prompt = P_TONE_SELECT, .load = load_tone_select,
+                                  .value_col = LEFT_VALUE, .prompt = PROMPT_TONE_SELECT, .load = load_tone_select,
                                   .store = store_tone_select, .choices = TONE_SELECT_CHOICES,
                                   .step = range(0, 2), .accept = accept_tone_select,
                                   .follow_up = tone_select_stored, .edit = edit_tone_select};
 constexpr Field FIELD_RX_TONE = tone_field(rx_tone_label, RX_TONE_ROW, member<&ChannelRecord::rx_tone_index>);
 constexpr Field FIELD_TX_TONE = tone_field(tx_tone_label, TX_TONE_ROW, member<&ChannelRecord::tx_tone_index>);
 constexpr Field FIELD_RX_PHASE =
-    phase_field("RX DCS PHASE            :", RX_PHASE_ROW, P_RX_PHASE, member<&ChannelRecord::rx_dcs_phase>);
+    phase_field("RX DCS PHASE            :", RX_PHASE_ROW, PROMPT_RX_PHASE, member<&ChannelRecord::rx_dcs_phase>);
 constexpr Field FIELD_TX_PHASE =
-    phase_field("TX DCS PHASE            :", TX_PHASE_ROW, P_TX_PHASE, member<&ChannelRecord::tx_dcs_phase>);
+    phase_field("TX DCS PHASE            :", TX_PHASE_ROW, PROMPT_TX_PHASE, member<&ChannelRecord::tx_dcs_phase>);
 
 constexpr Field with_follow_up(Field f, void (*follow_up)(int, int)) { f.follow_up = follow_up; return f; }
 constexpr Field with_accept(Field f, bool (*accept)(int)) { f.accept = accept; return f; }
 constexpr Field with_edit(Field f, int (*edit)(const Field&)) { f.edit = edit; return f; }
 
 constexpr Field FIELD_TX_TIMER = with_follow_up(
-    flag_field("TX TIMER ENABLE         :", 5, P_TX_TIMER, member<&ChannelRecord::tx_timer_enable>), tx_timer_stored);
+    flag_field("TX TIMER ENABLE         :", 5, PROMPT_TX_TIMER, member<&ChannelRecord::tx_timer_enable>), tx_timer_stored);
 constexpr Field FIELD_TX_INHIBIT =
-    with_accept(flag_field("TX INHIBIT TIMER ENABLE :", 6, P_TX_INHIBIT, member<&ChannelRecord::tx_inhibit_timer_enable>),
+    with_accept(flag_field("TX INHIBIT TIMER ENABLE :", 6, PROMPT_TX_INHIBIT_TIMER, member<&ChannelRecord::tx_inhibit_timer_enable>),
                 accept_tx_inhibit);
 constexpr Field FIELD_BUSY_LOCKOUT =
-    flag_field("BUSY LOCKOUT ENABLE     :", 7, P_BUSY_LOCKOUT, member<&ChannelRecord::busy_lockout_enable>);
+    flag_field("BUSY LOCKOUT ENABLE     :", 7, PROMPT_BUSY_LOCKOUT, member<&ChannelRecord::busy_lockout_enable>);
 constexpr Field FIELD_TONE_LOCKOUT{.label = "TONE LOCKOUT            :", .label_col = RIGHT_LABEL, .row = 8,
-                                   .value_col = RIGHT_VALUE, .prompt = P_TONE_LOCKOUT, .load = load_tone_lockout,
+                                   .value_col = RIGHT_VALUE, .prompt = PROMPT_TONE_LOCKOUT, .load = load_tone_lockout,
                                    .store = store_tone_lockout, .choices = TONE_LOCKOUT_CHOICES,
                                    .step = range(0, 2)};
 constexpr Field FIELD_HIGH_POWER = with_edit(
-    flag_field("TX HIGH POWER INHIBIT   :", 9, P_HIGH_POWER, member<&ChannelRecord::tx_high_power_inhibit>),
+    flag_field("TX HIGH POWER INHIBIT   :", 9, PROMPT_HIGH_POWER, member<&ChannelRecord::tx_high_power_inhibit>),
     edit_only_with_tx);
 constexpr Field FIELD_SELCALL_MENU{.label = "SELCALL MENU NUMBER     :", .label_col = RIGHT_LABEL, .row = 11,
-                                   .value_col = RIGHT_VALUE, .prompt = P_SELCALL_MENU, .load = load_selcall_menu,
+                                   .value_col = RIGHT_VALUE, .prompt = PROMPT_SELCALL_MENU, .load = load_selcall_menu,
                                    .store = store_selcall_menu, .format = show_menu_number,
                                    .accept = accept_selcall_menu, .follow_up = selcall_menu_stored,
                                    .edit = edit_selcall_menu};
 constexpr Field FIELD_EMERGENCY{.label = "EMERGENCY CHANNEL       :", .label_col = RIGHT_LABEL, .row = 12,
-                                .value_col = RIGHT_VALUE, .prompt = P_EMERGENCY,
+                                .value_col = RIGHT_VALUE, .prompt = PROMPT_EMERGENCY_CHANNEL,
                                 .load = [] { return static_cast<int>(channel().emergency_channel_flag); },
                                 .store = store_emergency, .choices = OFF_ON, .step = TWO_CHOICE,
                                 .accept = accept_emergency, .edit = edit_only_with_tx};
 constexpr Field FIELD_PRIORITY{.label = "PRIORITY CHANNEL        :", .label_col = RIGHT_LABEL, .row = 14,
-                               .value_col = RIGHT_VALUE, .prompt = P_PRIORITY, .load = load_priority,
+                               .value_col = RIGHT_VALUE, .prompt = PROMPT_PRIORITY, .load = load_priority,
                                .store = store_priority, .choices = PRIORITY_CHOICES, .step = range(0, 2),
                                .accept = accept_priority, .hidden = on_aux};
 constexpr Field FIELD_MEMORY_CHANNEL = [] {
-    Field f = flag_field("MEMORY CHANNEL          :", 15, P_MEMORY_CHANNEL, member<&ChannelRecord::memory_channel>);
+    Field f = flag_field("MEMORY CHANNEL          :", 15, PROMPT_MEMORY_CHANNEL, member<&ChannelRecord::memory_channel>);
     f.hidden = on_aux;
     return f;
 }();
 // The tag's text is shown by show_tag; the field's value is only ON or OFF.
 constexpr Field FIELD_CHANNEL_TAG{.label = "CHANNEL TAG             :", .label_col = RIGHT_LABEL, .row = 14,
-                                  .prompt = P_TAG_ENABLED, .load = load_tag_enabled, .store = store_tag_enabled,
+                                  .prompt = PROMPT_TAG_ENABLED, .load = load_tag_enabled, .store = store_tag_enabled,
                                   .choices = OFF_ON, .step = TWO_CHOICE, .edit = edit_channel_tag};
 constexpr Field FIELD_MODIFY_DELETE{.label = "MODIFY/DELETE SELECT     ", .label_col = RIGHT_LABEL, .row = 19,
-                                    .value_col = RIGHT_VALUE, .prompt = P_MODIFY_DELETE, .load = load_modify,
+                                    .value_col = RIGHT_VALUE, .prompt = PROMPT_MODIFY_DELETE, .load = load_modify,
                                     .store = store_modify_delete, .choices = MODIFY_DELETE_CHOICES,
                                     .step = TWO_CHOICE, .edit = edit_modify_delete};
 
@@ -488,7 +479,7 @@ double in_mhz(uint32_t f) { return f / 100000.0; }
 // Left and Right step the frequency over the raster; Enter takes it, Esc does not.
 bool choose_frequency(uint32_t& f) {
     show_message(MSG_CLEAR);
-    show_prompt(P_STEP_FREQUENCY);
+    show_prompt(PROMPT_STEP_FREQUENCY);
     for (;;) {
         select_attr(attr_select);
         print_atf(ENTRY_COL, ENTRY_ROW, "%3.5lf", in_mhz(f));
@@ -592,7 +583,7 @@ int edit_tone(const Field& f) {
     const int other = rx ? ch.tx_tone_index : ch.rx_tone_index;
     const int top = kind == ToneKind::dcs ? DCS_CODE_COUNT : CTCSS_TONE_COUNT;
     const bool dcs = kind == ToneKind::dcs;
-    show_prompt(rx ? (dcs ? P_RX_DCS : P_RX_CTCSS) : (dcs ? P_TX_DCS : P_TX_CTCSS));
+    show_prompt(rx ? (dcs ? PROMPT_RX_DCS : PROMPT_RX_CTCSS) : (dcs ? PROMPT_TX_DCS : PROMPT_TX_CTCSS));
     return edit_value(f, range(other != 0 ? 0 : 1, top), true);
 }
 
@@ -662,7 +653,7 @@ int edit_channel_tag(const Field& f) {
     if (load_tag_enabled()) {
         char text[TAG_LEN];
         std::memcpy(text, channel().channel_tag, TAG_LEN);
-        show_prompt(P_TAG_TEXT);
+        show_prompt(PROMPT_CHANNEL_TAG);
         select_attr(attr_select);
         edit_text_field(0, ENTRY_ROW, ENTRY_COL, TAG_LEN, 0, text);  // unchanged unless accepted
         std::memcpy(channel().channel_tag, text, TAG_LEN);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frame/catalogue.hpp"
-#include "frame/toolkit.hpp"
+#include "image/memory.hpp"
 
 namespace channel_edit {
 
@@ -11,17 +11,6 @@ namespace {
 
 constexpr uint8_t EMERGENCY_MENU = 0;
 constexpr uint8_t PAGER_MENU = 1;
-
-void reset_group_slot(int g) {
-    GroupRecord& gr = groups[g];
-    gr.channel_count = 0;
-    gr.first_channel = NOT_SET;
-    gr.last_channel = NOT_SET;
-    gr.priority_channel_index = NOT_SET;
-    gr.priority2_channel_index = NOT_SET;
-    gr.emergency_channel = NOT_SET;
-    for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
-}
 
 // The channel's selcall menu, or null when it names none of the eight.
 const SelcallMenu* menu_of(const ChannelRecord& ch) {
@@ -47,20 +36,18 @@ void drop_index(uint8_t& index, int c) {
 }
 
 void remove_group(int g) {
-    for (int k = g; k < GROUP_RECORDS - 1; ++k) groups[k] = groups[k + 1];
+    std::copy(groups + g + 1, groups + GROUP_RECORDS, groups + g);
     if constexpr (family::IS_A) {
         // Each group has its END OF TX TONE flag; it moves down with its group.
         uint8_t* flags = common_data.end_of_tx_tone;
         for (int k = g; k < GROUP_RECORDS - 1; ++k) flags[k] = flags[k + 1];
         flags[GROUP_RECORDS - 1] = 0;
     }
-    reset_group_slot(GROUP_RECORDS - 1);
+    reset_group(GROUP_RECORDS - 1);
     if (group_count > 0) --group_count;
 }
 
 }  // namespace
-
-int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
 
 GroupRecord* group_at(int g) { return g >= 0 && g < groups_in_use() ? &groups[g] : nullptr; }
 
@@ -77,21 +64,21 @@ bool is_aux(int c) { return family::IS_D && c == AUX_CHANNEL; }
 
 bool can_add_group() {
     const int n = groups_in_use();
-    if (channel_memory_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
+    if (memory_left().channel_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
     if (n >= GROUP_RECORDS) return false;
     // A new group follows only a group that has channels.
     return n == 0 || channel_count(n - 1) > 0;
 }
 
 bool can_add_channel(int g) {
-    if (!group_at(g) || channel_memory_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
+    if (!group_at(g) || memory_left().channel_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
     return channel_count(g) < CHANNEL_NUMBER_LIMIT;
 }
 
 int add_group() {
     if (!can_add_group()) return -1;
     const int g = groups_in_use();
-    reset_group_slot(g);
+    reset_group(g);
     groups[g].channel_count = 1;
     ++group_count;
     ++total_channel_count;

@@ -13,12 +13,12 @@
 
 namespace channel_edit {
 
-// Highest channel number a group offers: D 16 (the 16th is AUX), A 99.
-inline constexpr int CHANNEL_NUMBER_LIMIT = family::IS_D ? 16 : 99;
+// Highest channel number a group offers.
+inline constexpr int CHANNEL_NUMBER_LIMIT = family::CHANNEL_NUMBER_LIMIT;
 // Family D's 16th channel.
 inline constexpr int AUX_CHANNEL = 15;
 
-int groups_in_use();
+using ::groups_in_use;
 // Null unless group g is in use.
 GroupRecord* group_at(int g);
 int channel_count(int g);  // 0 for a group not in use
@@ -27,8 +27,8 @@ ChannelRecord* channel_at(int g, int c);
 bool is_aux(int c);
 
 // Whether the memory has room for another group (family A; it starts with one
-// channel) or for another channel at the end of group g. Both read the flag
-// that show_memory_left set last.
+// channel) or for another channel at the end of group g, as memory_left()
+// counts the memory now.
 bool can_add_group();
 bool can_add_channel(int g);
 // Add a group (with its first channel) or a channel at the end of group g, in

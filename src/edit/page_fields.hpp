@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/kit.hpp"
 #include "platform/keys.hpp"
 
 namespace page_fields {
@@ -66,8 +67,8 @@ inline constexpr int FIELD_STORED = 0;
 inline constexpr int FIELD_CANCELLED = 1;
 
 // Where the editors work: the working copy at column 10 of row 24.
-inline constexpr int ENTRY_COL = 10;
-inline constexpr int ENTRY_ROW = 24;
+inline constexpr int ENTRY_COL = ANSWER_COL;
+inline constexpr int ENTRY_ROW = ANSWER_ROW;
 
 // Longest value text a format function may write (without the NUL).
 inline constexpr int VALUE_TEXT_MAX = 40;
@@ -81,6 +82,9 @@ struct Stepper {
     int off = 0xFF;             // range_or_off: the value shown as OFF
     std::span<const int> list = {};  // cycle kinds, in stepping order
 };
+// The steppers of most fields: between two choices, and along lo..hi.
+inline constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
+constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo, .hi = hi}; }
 
 struct Field;
 // Writes the text of value v into out (at least VALUE_TEXT_MAX + 1 bytes).

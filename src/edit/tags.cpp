@@ -14,8 +14,6 @@ namespace {
 constexpr uint8_t KIND_STATUS = 0;
 constexpr uint8_t KIND_CALL = 1;
 constexpr int TAG_LEN = 8;
-constexpr int ENTRY_ROW = 24;
-constexpr int ENTRY_COL = 10;
 constexpr int PAGE_COL = 69;
 
 struct TagKind {
@@ -30,8 +28,8 @@ struct TagKind {
     uint8_t SelcallMenu::*menu_count;
 };
 
-const TagKind STATUS_TAGS = {KIND_STATUS, 9, "%1d", 68, 69, 17, 18, &total_status_tags, &SelcallMenu::status_tag_count};
-const TagKind CALL_TAGS = {KIND_CALL, 99, "%02d", 70, 71, 15, 16, &total_call_tags, &SelcallMenu::call_tag_count};
+const TagKind STATUS_TAGS = {KIND_STATUS, 9, "%1d", PROMPT_STATUS_NUMBER, PROMPT_STATUS_TAG, 17, 18, &total_status_tags, &SelcallMenu::status_tag_count};
+const TagKind CALL_TAGS = {KIND_CALL, 99, "%02d", PROMPT_CALL_NUMBER, PROMPT_CALL_TAG, 15, 16, &total_call_tags, &SelcallMenu::call_tag_count};
 
 // Counters never wrap below zero, even when a decoded image disagrees with
 // its own tag table.
@@ -84,7 +82,7 @@ int choose_tag(int menu, const TagKind& k, int* number) {
     int n = 0;
     show_prompt(k.number_prompt);
     select_attr(attr_select);
-    print_atf(ENTRY_COL, ENTRY_ROW, k.format, n);
+    print_atf(ANSWER_COL, ANSWER_ROW, k.format, n);
     for (;;) {
         KeyWord key = read_key();
         if (key == KEY_ESC) {
@@ -93,7 +91,7 @@ int choose_tag(int menu, const TagKind& k, int* number) {
         }
         if (key == KEY_LEFT || key == KEY_RIGHT) {
             n = key == KEY_LEFT ? (n == 0 ? k.highest : n - 1) : (n == k.highest ? 0 : n + 1);
-            print_atf(ENTRY_COL, ENTRY_ROW, k.format, n);
+            print_atf(ANSWER_COL, ANSWER_ROW, k.format, n);
             continue;
         }
         if (key != KEY_ENTER) continue;
@@ -101,7 +99,7 @@ int choose_tag(int menu, const TagKind& k, int* number) {
         if (i < 0) i = add_tag(menu, k, n);
         if (i < 0) continue;  // no room for a new tag: the entry stays open
         select_attr(attr_normal);
-        print_atf(ENTRY_COL, ENTRY_ROW, k.format, n);
+        print_atf(ANSWER_COL, ANSWER_ROW, k.format, n);
         *number = n;
         return i;
     }
@@ -120,7 +118,7 @@ void edit_tag(int menu, const TagKind& k) {
     std::memcpy(buf, t.text, TAG_LEN);
     show_prompt(k.text_prompt);
     select_attr(attr_select);
-    edit_text_field(0, ENTRY_ROW, ENTRY_COL, TAG_LEN, 0, buf);  // after Esc buf keeps the old text
+    edit_text_field(0, ANSWER_ROW, ANSWER_COL, TAG_LEN, 0, buf);  // after Esc buf keeps the old text
     if (std::memcmp(buf, "        ", TAG_LEN) == 0) remove_tag(menu, k, t);
 
     select_attr(attr_normal);

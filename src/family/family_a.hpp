@@ -14,6 +14,11 @@ inline constexpr const char* PROGRAM_TITLE = "KL640(A/B/C) FORMAT PROGRAM";
 // Groups and channels.
 inline constexpr int GROUP_LIMIT = 8;      // group records in the model
 inline constexpr int CHANNEL_LIMIT = 100;  // channels in all groups together
+inline constexpr int CHANNEL_NUMBER_LIMIT = 99;  // highest channel number a group offers
+
+// Selcall menus carry status and call tags; page 3 has 27 fields.
+inline constexpr bool HAS_TAGS = true;
+inline constexpr int SELCALL_PAGE_FIELDS = 27;
 
 // Main menu: F1 (command shell) and F5 (group information) are family D only.
 inline constexpr bool MENU_HAS_SHELL = false;

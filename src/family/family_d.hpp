@@ -14,6 +14,11 @@ inline constexpr const char* PROGRAM_TITLE = "KL640(D/E/F) FORMAT PROGRAM";
 // One group of up to 16 channels, the 16th being the AUX channel.
 inline constexpr int GROUP_LIMIT = 1;
 inline constexpr int CHANNEL_LIMIT = 16;
+inline constexpr int CHANNEL_NUMBER_LIMIT = 16;  // the 16th is AUX
+
+// No status or call tags; page 3 has 24 fields.
+inline constexpr bool HAS_TAGS = false;
+inline constexpr int SELCALL_PAGE_FIELDS = 24;
 
 inline constexpr bool MENU_HAS_SHELL = true;
 inline constexpr bool MENU_HAS_GROUP_INFO = true;

@@ -13,8 +13,7 @@ namespace {
 
 constexpr uint8_t FORMAT_SELCALL = 0;
 constexpr uint8_t FORMAT_DTMF = 1;
-// Family D keeps one group of at most 16 channels, the 16th the AUX channel.
-constexpr int D_CHANNEL_LIMIT = 16;
+// Family D's 'A' position: SCAN, or the AUX channel (the 16th of its group).
 constexpr uint8_t A_POSITION_SCAN = 1;
 constexpr uint8_t A_POSITION_AUX = 2;
 
@@ -329,9 +328,8 @@ void encode_channel_record(int at, ChannelRecord& ch) {
     put_bytes(at + CHANNEL_TAG, ch.channel_tag, CHANNEL_TAG_LENGTH);
 }
 
-// Groups and channels the encoder writes: the model's counts, held to its
-// tables should a page ever leave them larger.
-int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
+// The channels of a group the encoder writes: its count, held to the table
+// should a page ever leave it larger (groups_in_use does the same for groups).
 int channels_in_use(const GroupRecord& g) { return std::min<int>(g.channel_count, CHANNELS_PER_GROUP); }
 
 // The group's emergency channel is dropped: no channel is it any longer.
@@ -353,12 +351,12 @@ int decode_group_entry(int g) {
         gr.priority_channel_index = get_byte(e + GROUP_PRIORITY);
         gr.priority2_channel_index = get_byte(e + GROUP_PRIORITY2);
         total_channel_count += count;
-        if (count > D_CHANNEL_LIMIT) count = D_CHANNEL_LIMIT;
-        if (total_channel_count > D_CHANNEL_LIMIT) {
-            gr.last_channel = D_CHANNEL_LIMIT - 1;
-            total_channel_count = D_CHANNEL_LIMIT;
-            if (gr.priority_channel_index >= D_CHANNEL_LIMIT) gr.priority_channel_index = NOT_SET;
-            if (gr.priority2_channel_index >= D_CHANNEL_LIMIT) gr.priority2_channel_index = NOT_SET;
+        if (count > family::CHANNEL_LIMIT) count = family::CHANNEL_LIMIT;
+        if (total_channel_count > family::CHANNEL_LIMIT) {
+            gr.last_channel = family::CHANNEL_LIMIT - 1;
+            total_channel_count = family::CHANNEL_LIMIT;
+            if (gr.priority_channel_index >= family::CHANNEL_LIMIT) gr.priority_channel_index = NOT_SET;
+            if (gr.priority2_channel_index >= family::CHANNEL_LIMIT) gr.priority2_channel_index = NOT_SET;
             // An emergency channel beyond the group's channels names none.
             if (gr.emergency_channel != NOT_SET && gr.emergency_channel > count) gr.emergency_channel = NOT_SET;
         }
@@ -617,7 +615,7 @@ void encode_initial_data() {
     if constexpr (family::IS_D) {
         CommonData& c = common_data;
         // Without a 16th channel there is no AUX channel to switch to.
-        if (groups[0].channel_count < D_CHANNEL_LIMIT && c.a_position == A_POSITION_AUX) c.a_position = A_POSITION_SCAN;
+        if (groups[0].channel_count < family::CHANNEL_LIMIT && c.a_position == A_POSITION_AUX) c.a_position = A_POSITION_SCAN;
         put_byte(A_POSITION, c.a_position);
         put_byte(EMERGENCY_BEEP, c.emergency_beep);
         put_byte(EMERGENCY_SWITCH_TIMER, c.emergency_switch_timer);

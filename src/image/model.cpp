@@ -1,5 +1,6 @@
 #include "image/model.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -114,16 +115,6 @@ void reset_dtmf_data() {
     }
 }
 
-void reset_group(GroupRecord& g, int index) {
-    g.channel_count = 0;
-    g.first_channel = NOT_SET;
-    g.last_channel = NOT_SET;
-    g.priority_channel_index = NOT_SET;
-    g.priority2_channel_index = NOT_SET;
-    g.emergency_channel = NOT_SET;
-    for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(index, c);
-}
-
 }  // namespace
 
 const char* ctcss_tone_text(unsigned index) {
@@ -169,8 +160,22 @@ void reset_program_data() {
         t.number = 0;
         std::memset(t.text, ' ', sizeof t.text);
     }
-    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(groups[g], g);
+    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(g);
 }
+
+void reset_group(int g) {
+    if (g < 0 || g >= GROUP_RECORDS) return;
+    GroupRecord& gr = groups[g];
+    gr.channel_count = 0;
+    gr.first_channel = NOT_SET;
+    gr.last_channel = NOT_SET;
+    gr.priority_channel_index = NOT_SET;
+    gr.priority2_channel_index = NOT_SET;
+    gr.emergency_channel = NOT_SET;
+    for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+}
+
+int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
 
 void reset_selcall_menu(int m) {
     if (m < 0 || m >= MAX_SELCALL_MENUS) return;

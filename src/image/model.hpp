@@ -193,6 +193,8 @@ extern uint16_t selcall_menu_count;
 extern uint16_t total_channel_count;
 extern uint16_t total_status_tags;
 extern uint16_t total_call_tags;
+// The group records in use: group_count, never more than the records there are.
+int groups_in_use();
 
 // Tone tables, index 1-based in the model (0 = no tone): CTCSS_TONES[i - 1].
 extern const char* const CTCSS_TONES[CTCSS_TONE_COUNT];
@@ -208,6 +210,8 @@ void reset_initial_data();
 void reset_program_data();
 void reset_selcall_menu(int m);
 void reset_channel(int g, int c);
+// Group record g without channels, every channel in its defaults.
+void reset_group(int g);
 // A new program: the five counters to 0, then both resets (start-up and
 // ERASE PROGRAM; the RadioImage is left alone).
 void reset_whole_program();

@@ -6,7 +6,7 @@
 #include <vector>
 #include <unistd.h>
 
-#include "frame/toolkit.hpp"
+#include "frame/kit.hpp"
 #include "platform/dos.hpp"
 #include "platform/keys.hpp"
 #include "platform/screen.hpp"
@@ -25,9 +25,6 @@ constexpr int LABEL_COL = 20;
 constexpr int VALUE_COL = 47;
 constexpr int LINE_COL = 2;
 constexpr int LINE_WIDTH = 79;  // columns 2 to 80
-constexpr int PROMPT_ROW = 23;
-constexpr int CANDIDATE_COL = 10;
-constexpr int CANDIDATE_ROW = 24;
 
 constexpr const char* LABELS[ENTRY_COUNT] = {
     "MODEL NAME             :", "MONITOR TYPE           :", "COMMUNICATION PORT     :",
@@ -70,7 +67,7 @@ void draw_title_row() {
 void blank_answer_rows() {
     select_attr(attr_normal);
     const std::string blanks(LINE_WIDTH, ' ');
-    for (int row = 22; row <= 24; ++row) print_at(LINE_COL, row, blanks.c_str());
+    for (int row = MESSAGE_ROW; row <= ANSWER_ROW; ++row) print_at(LINE_COL, row, blanks.c_str());
 }
 
 // Left sets the first value, Right the second; Enter stores, Esc keeps the old.
@@ -81,7 +78,7 @@ void choose_value(int entry) {
     print_at(LINE_COL, PROMPT_ROW, c.prompt);
     for (;;) {
         select_attr(attr_select);
-        print_at(CANDIDATE_COL, CANDIDATE_ROW, value_text(c, candidate));
+        print_at(ANSWER_COL, ANSWER_ROW, value_text(c, candidate));
         KeyWord k = read_key();
         if (k == KEY_LEFT) {
             candidate = 0;

@@ -2,50 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "family/family.hpp"
-#include "frame/toolkit.hpp"
-#include "image/model.hpp"
+#include "image/hex.hpp"
 #include "platform/clock.hpp"
-#include "platform/screen.hpp"
 #include "platform/serial.hpp"
 
-uint8_t com_port = 0;
-
 namespace {
-
-platform::SerialPort g_port;
-platform::SerialLine* g_test_line = nullptr;
-platform::SerialLine* g_line = nullptr;  // the line in use since serial_open
-bool g_line_gone = false;
-std::string g_reason;
-
-// Bytes queued by serial_put_byte: one frame at most, so one write.
-uint8_t g_tx[64];
-size_t g_tx_len = 0;
-// Bytes read from the line and not yet handed out by serial_get_byte.
-uint8_t g_rx[256];
-size_t g_rx_len = 0;
-size_t g_rx_pos = 0;
-// The last read took everything the driver held: the next byte is awaited in
-// poll() before another read is tried. At 9600 baud the bytes of an answer
-// come one at a time, and a read that can only fail would cost a third of the
-// system calls per byte.
-bool g_rx_emptied = false;
-
-// What one attempt of a transaction came to.
-enum class Attempt { ok, failed, mismatch, gone };
-
-void line_gone() {
-    if (!g_line_gone && g_reason.empty()) {
-        g_reason = g_line == &g_port && !g_port.error().empty() ? g_port.error()
-                                                                : "the radio's line: device disconnected";
-    }
-    g_line_gone = true;
-    if (g_line == &g_port) g_port.close();  // the next serial_open tries again
-    g_line = nullptr;
-}
 
 // Milliseconds until the tick count will have advanced `ticks` more (rounded
 // up to a whole millisecond, at least 1).
@@ -53,47 +18,6 @@ uint32_t ms_until_ticks(uint64_t now_ms, uint32_t ticks) {
     uint64_t tick_now = now_ms * 182 / 10000;
     uint64_t target_ms = ((tick_now + ticks) * 10000 + 181) / 182;
     return target_ms > now_ms ? static_cast<uint32_t>(target_ms - now_ms) : 1;
-}
-
-enum class Got { byte, timed_out, gone };
-
-// The next received byte, or the end of the reply time-out that started at
-// tick t0. Blocks in poll() for the time that is left, never spins.
-Got next_byte(uint32_t t0, uint8_t& out) {
-    for (;;) {
-        if ((g_rx_pos < g_rx_len || !g_rx_emptied) && serial_get_byte(out)) return Got::byte;
-        if (g_line_gone || !g_line) return Got::gone;
-        uint32_t elapsed = platform::ticks_since(t0, platform::bios_ticks());
-        if (elapsed >= REPLY_TIMEOUT_TICKS) return Got::timed_out;
-        uint64_t before = platform::clock().now_ms();
-        uint32_t wait = ms_until_ticks(before, REPLY_TIMEOUT_TICKS - elapsed);
-        g_rx_emptied = false;  // after any wait, a read looks again
-        switch (g_line->wait_readable(wait)) {
-        case platform::SerialWait::gone:
-            line_gone();
-            return Got::gone;
-        case platform::SerialWait::timed_out: {
-            // The wait really lasted `wait`; a clock that did not move with it
-            // (a test's) is brought level, so the time-out still comes.
-            uint64_t after = platform::clock().now_ms();
-            if (after < before + wait) platform::clock().sleep_ms(static_cast<uint32_t>(before + wait - after));
-            break;
-        }
-        case platform::SerialWait::readable:
-            break;
-        }
-    }
-}
-
-bool send_frame(const uint8_t* frame, size_t n) {
-    // Whatever came in before the frame goes out (noise after the last reply's
-    // CR) cannot be its answer. Kept, it would shift the next reply line; two
-    // equal shifts in the two reads of a block would pass their comparison
-    // with the data moved by some digits.
-    g_rx_len = g_rx_pos = 0;
-    if (g_line && !g_line_gone) g_line->drain();
-    for (size_t i = 0; i < n; ++i) serial_put_byte(frame[i]);
-    return serial_flush();
 }
 
 // SOH, the command, the three address digits, the data as hex digits, CR.
@@ -112,9 +36,80 @@ size_t build_frame(uint8_t* f, const char* command, uint16_t addr, const uint8_t
     return n;
 }
 
+// The bytes a reply line carries from position 3 on, two hex digits each. A
+// line too short to hold them, or with anything but hex digits there, is not
+// a valid answer.
+bool reply_bytes(const uint8_t* line, size_t len, uint8_t* out, size_t count) {
+    if (len < 3 + 2 * count + 1) return false;
+    for (size_t k = 0; k < count; ++k) {
+        int hi = hex_nibble(line[3 + 2 * k]);
+        int lo = hex_nibble(line[4 + 2 * k]);
+        if (hi < 0 || lo < 0) return false;
+        out[k] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- LinkSession -------------------------------------------------------------
+
+LinkSession::LinkSession(platform::SerialLine& line, platform::Clock& clock, LinkProgress progress)
+    : line_(line), clock_(clock), progress_(std::move(progress)) {}
+
+uint32_t LinkSession::ticks() { return platform::ticks_at_ms(clock_.now_ms()); }
+
+void LinkSession::pause(uint32_t ms) { clock_.sleep_ms(ms); }
+
+void LinkSession::mark_gone() { gone_ = true; }
+
+// Whatever came in and was not read is dropped, here and in the driver.
+void LinkSession::discard_input() {
+    rx_len_ = rx_pos_ = 0;
+    if (!gone_) line_.drain();
+}
+
+// The next received byte, or the end of the reply time-out that started at
+// tick t0. Blocks in poll() for the time that is left, never spins.
+LinkSession::Got LinkSession::next_byte(uint32_t t0, uint8_t& out) {
+    for (;;) {
+        if ((rx_pos_ < rx_len_ || !rx_emptied_) && get_byte(out)) return Got::byte;
+        if (gone_) return Got::gone;
+        uint32_t elapsed = platform::ticks_since(t0, ticks());
+        if (elapsed >= REPLY_TIMEOUT_TICKS) return Got::timed_out;
+        uint64_t before = clock_.now_ms();
+        uint32_t wait = ms_until_ticks(before, REPLY_TIMEOUT_TICKS - elapsed);
+        rx_emptied_ = false;  // after any wait, a read looks again
+        switch (line_.wait_readable(wait)) {
+        case platform::SerialWait::gone:
+            mark_gone();
+            return Got::gone;
+        case platform::SerialWait::timed_out: {
+            // The wait really lasted `wait`; a clock that did not move with it
+            // (a test's) is brought level, so the time-out still comes.
+            uint64_t after = clock_.now_ms();
+            if (after < before + wait) clock_.sleep_ms(static_cast<uint32_t>(before + wait - after));
+            break;
+        }
+        case platform::SerialWait::readable:
+            break;
+        }
+    }
+}
+
+bool LinkSession::send_frame(const uint8_t* frame, size_t n) {
+    // Whatever came in before the frame goes out (noise after the last reply's
+    // CR) cannot be its answer. Kept, it would shift the next reply line; two
+    // equal shifts in the two reads of a block would pass their comparison
+    // with the data moved by some digits.
+    discard_input();
+    for (size_t i = 0; i < n; ++i) put_byte(frame[i]);
+    return flush();
+}
+
 // Waits for ACK; NAK or the time-out fail the attempt, other bytes are ignored.
-Attempt wait_for_ack() {
-    uint32_t t0 = platform::bios_ticks();
+LinkSession::Attempt LinkSession::wait_for_ack() {
+    uint32_t t0 = ticks();
     uint8_t b = 0;
     for (;;) {
         switch (next_byte(t0, b)) {
@@ -132,8 +127,8 @@ Attempt wait_for_ack() {
 // its length in `len`. A NAK fails the attempt when `nak_fails`, otherwise it is
 // kept as part of the line. A line that does not fit fails the attempt; the
 // rest of it is read and dropped, so it cannot spill into the next reply.
-Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len) {
-    uint32_t t0 = platform::bios_ticks();
+LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len) {
+    uint32_t t0 = ticks();
     bool too_long = false;
     len = 0;
     line[0] = 0;
@@ -156,60 +151,30 @@ Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len) {
     }
 }
 
-int hex_value(uint8_t c) {
-    if (c >= '0' && c <= '9') return hex_digit_value(static_cast<char>(c));
-    if (c >= 'A' && c <= 'F') return hex_digit_value(static_cast<char>(c));
-    if (c >= 'a' && c <= 'f') return hex_digit_value(static_cast<char>(c - 'a' + 'A'));
-    return -1;
-}
-
-// The bytes a reply line carries from position 3 on, two hex digits each. A
-// line too short to hold them, or with anything but hex digits there, is not
-// a valid answer.
-bool reply_bytes(const uint8_t* line, size_t len, uint8_t* out, size_t count) {
-    if (len < 3 + 2 * count + 1) return false;
-    for (size_t k = 0; k < count; ++k) {
-        int hi = hex_value(line[3 + 2 * k]);
-        int lo = hex_value(line[4 + 2 * k]);
-        if (hi < 0 || lo < 0) return false;
-        out[k] = static_cast<uint8_t>(hi * 16 + lo);
-    }
-    return true;
-}
-
 // The retry rule: counts a failed attempt; true when another one may follow,
 // after the pause. Whatever the radio sent for the failed attempt (a late
 // answer, the rest of a refused line) is dropped then, so that it cannot be
 // taken for the answer to the next frame.
-bool may_retry(int& counter) {
+bool LinkSession::may_retry(int& counter) {
     if (++counter > LINK_MAX_RETRIES) return false;
-    platform::delay_ms(RETRY_PAUSE_MS);
-    g_rx_len = g_rx_pos = 0;
-    if (g_line && !g_line_gone) g_line->drain();
+    pause(RETRY_PAUSE_MS);
+    discard_input();
     return true;
 }
 
-void show_progress(int addr) {
-    select_attr(attr_progress);
-    print_atf(30, 7, "%3d percent completed.", (addr / LINK_BLOCK_SIZE) * 100 / 127);
-    platform::present();
-}
-
-// Opens the line for a procedure: the reason is cleared first.
-bool start_procedure() {
-    g_reason.clear();
-    return serial_open() == 0;
+void LinkSession::report_block(int addr) {
+    if (progress_) progress_((addr / LINK_BLOCK_SIZE) * 100 / 127);
 }
 
 // One attempt at writing block `a` and reading it back.
-Attempt write_block_attempt(int a) {
+LinkSession::Attempt LinkSession::write_block_attempt(const uint8_t* image, int a) {
     uint8_t frame[48];
-    size_t n = build_frame(frame, "130", static_cast<uint16_t>(a), &radio_image[a], LINK_BLOCK_SIZE);
+    size_t n = build_frame(frame, "130", static_cast<uint16_t>(a), &image[a], LINK_BLOCK_SIZE);
     if (!send_frame(frame, n)) return Attempt::gone;
     Attempt r = wait_for_ack();
     if (r != Attempt::ok) return r;
 
-    platform::delay_ms(FRAME_PAUSE_MS);
+    pause(FRAME_PAUSE_MS);
     uint8_t read_frame[8];
     size_t rn = build_frame(read_frame, "140", static_cast<uint16_t>(a), nullptr, 0);
     if (!send_frame(read_frame, rn)) return Attempt::gone;
@@ -225,7 +190,7 @@ Attempt write_block_attempt(int a) {
 }
 
 // One attempt at reading block `a`: two reads, compared, into `block`.
-Attempt read_block_attempt(int a, uint8_t* block) {
+LinkSession::Attempt LinkSession::read_block_attempt(int a, uint8_t* block) {
     uint8_t frame[8];
     size_t n = build_frame(frame, "140", static_cast<uint16_t>(a), nullptr, 0);
     if (!send_frame(frame, n)) return Attempt::gone;
@@ -234,7 +199,7 @@ Attempt read_block_attempt(int a, uint8_t* block) {
     Attempt r = collect_line(line1, sizeof line1, true, len1);
     if (r != Attempt::ok) return r;
 
-    platform::delay_ms(FRAME_PAUSE_MS);
+    pause(FRAME_PAUSE_MS);
     if (!send_frame(frame, n)) return Attempt::gone;
     uint8_t line2[REPLY_LINE_SIZE];
     size_t len2 = 0;
@@ -252,83 +217,43 @@ Attempt read_block_attempt(int a, uint8_t* block) {
     return reply_bytes(line1, len1, block, LINK_BLOCK_SIZE) ? Attempt::ok : Attempt::failed;
 }
 
-}  // namespace
-
-int serial_open() {
-    g_tx_len = 0;
-    g_rx_len = g_rx_pos = 0;
-    g_rx_emptied = false;
-    g_line_gone = false;
-    if (g_test_line) {
-        g_line = g_test_line;
-        g_line->drain();
-        return 0;
-    }
-    std::string path = platform::serial_device_path(com_port);
-    if (g_port.is_open() && (g_port.path() != path || g_port.gone())) g_port.close();
-    bool ready = g_port.is_open() && g_port.configure();
-    if (!ready) {
-        // Not open yet, or the device behind the open port went away since the
-        // last transfer (adapter unplugged and plugged in again): open afresh.
-        g_port.close();
-        ready = g_port.open(path);
-    }
-    if (!ready) {
-        g_reason = g_port.error();
-        g_line = nullptr;
-        return -1;
-    }
-    g_line = &g_port;
-    g_port.drain();
-    return 0;
+void LinkSession::put_byte(uint8_t b) {
+    if (tx_len_ == sizeof tx_) flush();
+    tx_[tx_len_++] = b;
 }
 
-void serial_close() {
-    g_port.close();
-    g_line = nullptr;
-    g_tx_len = 0;
-    g_rx_len = g_rx_pos = 0;
-    g_rx_emptied = false;
-}
-
-void serial_put_byte(uint8_t b) {
-    if (g_tx_len == sizeof g_tx) serial_flush();
-    g_tx[g_tx_len++] = b;
-}
-
-bool serial_flush() {
-    if (g_tx_len == 0) return !g_line_gone;
-    size_t n = g_tx_len;
-    g_tx_len = 0;
-    if (!g_line || g_line_gone) return false;
-    if (!g_line->write_all(g_tx, n)) {
-        line_gone();
+bool LinkSession::flush() {
+    if (tx_len_ == 0) return !gone_;
+    size_t n = tx_len_;
+    tx_len_ = 0;
+    if (gone_) return false;
+    if (!line_.write_all(tx_, n)) {
+        mark_gone();
         return false;
     }
     return true;
 }
 
-int serial_get_byte(uint8_t& out) {
-    if (g_tx_len > 0 && !serial_flush()) return 0;
-    if (g_rx_pos == g_rx_len) {
-        g_rx_pos = g_rx_len = 0;
-        if (!g_line || g_line_gone) return 0;
-        long n = g_line->read_some(g_rx, sizeof g_rx);
+int LinkSession::get_byte(uint8_t& out) {
+    if (tx_len_ > 0 && !flush()) return 0;
+    if (rx_pos_ == rx_len_) {
+        rx_pos_ = rx_len_ = 0;
+        if (gone_) return 0;
+        long n = line_.read_some(rx_, sizeof rx_);
         if (n < 0) {
-            line_gone();
+            mark_gone();
             return 0;
         }
-        g_rx_len = static_cast<size_t>(n);
-        g_rx_emptied = g_rx_len < sizeof g_rx;
+        rx_len_ = static_cast<size_t>(n);
+        rx_emptied_ = rx_len_ < sizeof rx_;
         if (n == 0) return 0;
     }
-    out = g_rx[g_rx_pos++];
+    out = rx_[rx_pos_++];
     return 1;
 }
 
-int link_read_byte(uint16_t addr, uint8_t& out) {
-    if (!start_procedure()) return -1;
-    platform::delay_ms(BLOCK_PAUSE_MS);
+int LinkSession::read_byte(uint16_t addr, uint8_t& out) {
+    pause(BLOCK_PAUSE_MS);
     uint8_t frame[8];
     size_t n = build_frame(frame, "120", addr, nullptr, 0);
     int counter = 0;
@@ -347,16 +272,14 @@ int link_read_byte(uint16_t addr, uint8_t& out) {
     }
 }
 
-int link_write_byte(uint16_t addr, uint8_t value) {
+int LinkSession::write_byte(uint16_t addr, uint8_t value) {
     if constexpr (!family::IS_D) {
         // Family A radios take whole blocks only.
         (void)addr;
         (void)value;
-        g_reason.clear();
         return -1;
     } else {
-        if (!start_procedure()) return -1;
-        platform::delay_ms(BLOCK_PAUSE_MS);
+        pause(BLOCK_PAUSE_MS);
         uint8_t frame[10];
         size_t n = build_frame(frame, "110", addr, &value, 1);
         int counter = 0;
@@ -368,49 +291,159 @@ int link_write_byte(uint16_t addr, uint8_t value) {
     }
 }
 
-int write_image(int mode) {
-    if (!start_procedure()) return -1;
+int LinkSession::write_image(const uint8_t (&image)[IMAGE_SIZE], int mode) {
     const int start = mode == 0 ? 0x040 : 0x000;
     for (int a = start; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
         int counter = 0;
         for (;;) {
-            platform::delay_ms(BLOCK_PAUSE_MS);
-            Attempt r = write_block_attempt(a);
+            pause(BLOCK_PAUSE_MS);
+            Attempt r = write_block_attempt(image, a);
             if (r == Attempt::ok) break;
             if (r == Attempt::gone) return -1;
             if (!may_retry(counter)) return r == Attempt::mismatch ? -2 : -1;
         }
-        show_progress(a);
+        report_block(a);
     }
     return 0;
 }
 
-int read_image() {
-    if (!start_procedure()) return -1;
+int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE]) {
     // The radio's bytes go to a scratch image first, so that a failed read
-    // leaves the program in memory as it was.
-    static uint8_t scratch[IMAGE_SIZE];
+    // leaves the caller's image as it was.
+    uint8_t scratch[IMAGE_SIZE];
     std::memset(scratch, 0xFF, sizeof scratch);
     for (int a = 0; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
         int counter = 0;
         for (;;) {
-            platform::delay_ms(BLOCK_PAUSE_MS);
+            pause(BLOCK_PAUSE_MS);
             Attempt r = read_block_attempt(a, &scratch[a]);
             if (r == Attempt::ok) break;
             if (r == Attempt::gone) return -1;
             if (!may_retry(counter)) return r == Attempt::mismatch ? -2 : -1;
         }
-        show_progress(a);
+        report_block(a);
         if (scratch[0x0E] == 0xFF) return -1;  // a radio that was never programmed
     }
-    std::memcpy(radio_image, scratch, sizeof scratch);
+    std::memcpy(image, scratch, sizeof scratch);
     return 0;
 }
+
+// ---- the programmers' link ------------------------------------------------------
+
+uint8_t com_port = 0;
+
+namespace {
+
+platform::SerialPort g_port;
+platform::SerialLine* g_test_line = nullptr;
+// The session on the line in use since serial_open.
+std::optional<LinkSession> g_session;
+LinkProgress g_progress;
+std::string g_reason;
+
+// A line that failed during a procedure: its reason is kept, and the port is
+// closed so that the next serial_open tries again.
+void note_line_gone() {
+    if (!g_session || !g_session->line_gone()) return;
+    bool on_port = !g_test_line;
+    if (g_reason.empty())
+        g_reason = on_port && !g_port.error().empty() ? g_port.error() : "the radio's line: device disconnected";
+    if (on_port) g_port.close();
+}
+
+// Opens the line for a procedure: the reason is cleared first.
+bool start_procedure() {
+    g_reason.clear();
+    return serial_open() == 0;
+}
+
+int end_procedure(int result) {
+    note_line_gone();
+    return result;
+}
+
+}  // namespace
+
+int serial_open() {
+    g_session.reset();
+    if (g_test_line) {
+        g_test_line->drain();
+        g_session.emplace(*g_test_line, platform::clock(), g_progress);
+        return 0;
+    }
+    std::string path = platform::serial_device_path(com_port);
+    if (g_port.is_open() && (g_port.path() != path || g_port.gone())) g_port.close();
+    bool ready = g_port.is_open() && g_port.configure();
+    if (!ready) {
+        // Not open yet, or the device behind the open port went away since the
+        // last transfer (adapter unplugged and plugged in again): open afresh.
+        g_port.close();
+        ready = g_port.open(path);
+    }
+    if (!ready) {
+        g_reason = g_port.error();
+        return -1;
+    }
+    g_port.drain();
+    g_session.emplace(g_port, platform::clock(), g_progress);
+    return 0;
+}
+
+void serial_close() {
+    g_session.reset();
+    g_port.close();
+}
+
+void serial_put_byte(uint8_t b) {
+    if (g_session) g_session->put_byte(b);
+}
+
+bool serial_flush() {
+    bool sent = g_session && g_session->flush();
+    note_line_gone();
+    return sent;
+}
+
+int serial_get_byte(uint8_t& out) {
+    int got = g_session ? g_session->get_byte(out) : 0;
+    note_line_gone();
+    return got;
+}
+
+int link_read_byte(uint16_t addr, uint8_t& out) {
+    if (!start_procedure()) return -1;
+    return end_procedure(g_session->read_byte(addr, out));
+}
+
+int link_write_byte(uint16_t addr, uint8_t value) {
+    if constexpr (!family::IS_D) {
+        // Family A radios take whole blocks only.
+        (void)addr;
+        (void)value;
+        g_reason.clear();
+        return -1;
+    } else {
+        if (!start_procedure()) return -1;
+        return end_procedure(g_session->write_byte(addr, value));
+    }
+}
+
+int write_image(int mode) {
+    if (!start_procedure()) return -1;
+    return end_procedure(g_session->write_image(radio_image, mode));
+}
+
+int read_image() {
+    if (!start_procedure()) return -1;
+    return end_procedure(g_session->read_image(radio_image));
+}
+
+void set_link_progress(LinkProgress progress) { g_progress = std::move(progress); }
 
 const char* link_failure_reason() { return g_reason.c_str(); }
 
 void link_use_line(platform::SerialLine* line) {
+    g_session.reset();
     g_test_line = line;
-    g_line = nullptr;
     if (line) g_port.close();
 }

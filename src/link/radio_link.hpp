@@ -9,10 +9,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "image/model.hpp"
 
 namespace platform {
+class Clock;
 class SerialLine;
-}
+}  // namespace platform
 
 inline constexpr uint8_t CHAR_SOH = 0x01;  // frame start
 inline constexpr uint8_t CHAR_CR = 0x0D;   // frame and reply end
@@ -28,6 +33,78 @@ inline constexpr int LINK_BLOCK_SIZE = 16;
 inline constexpr int LAST_BLOCK_ADDRESS = 0x7F0;
 inline constexpr size_t READBACK_LINE_SIZE = 64;  // block read-back of write_image
 inline constexpr size_t REPLY_LINE_SIZE = 256;    // every other reply line
+
+// How far a block transfer has come: the percent of the radio's blocks done,
+// after each block. The programmers draw it; other callers count or ignore it.
+using LinkProgress = std::function<void(int percent)>;
+
+// One conversation with one radio: the line it talks on, the clock its pauses
+// and time-outs run on, what it tells of its progress, and its own receive and
+// transmit buffers. It draws nothing and keeps no state outside itself, so
+// sessions on different lines may run at once, one per thread. The line may
+// be any kind of SerialLine; the session never opens or closes it.
+class LinkSession {
+public:
+    LinkSession(platform::SerialLine& line, platform::Clock& clock, LinkProgress progress = {});
+    LinkSession(const LinkSession&) = delete;
+    LinkSession& operator=(const LinkSession&) = delete;
+
+    // The procedures, with the results above.
+    int read_byte(uint16_t addr, uint8_t& out);     // command "120"
+    int write_byte(uint16_t addr, uint8_t value);   // command "110", family D only
+    // Every block from 0x040 (mode 0) or 0x000 (any other mode), each read back.
+    int write_image(const uint8_t (&image)[IMAGE_SIZE], int mode);
+    // The whole radio, every block twice and compared, into `image`, which
+    // changes only when all of it was read; a radio whose byte 0x00E is 0xFF
+    // (never programmed) fails after the first block.
+    int read_image(uint8_t (&image)[IMAGE_SIZE]);
+
+    // The byte level below them: bytes queued by put_byte leave in one write
+    // at flush() or before the next byte is read; get_byte never waits.
+    void put_byte(uint8_t b);
+    bool flush();
+    int get_byte(uint8_t& out);
+
+    // True once the line has failed (hung up, vanished): nothing more is sent
+    // or read on it.
+    bool line_gone() const { return gone_; }
+
+private:
+    enum class Attempt { ok, failed, mismatch, gone };
+    enum class Got { byte, timed_out, gone };
+
+    uint32_t ticks();
+    void pause(uint32_t ms);
+    void mark_gone();
+    void discard_input();
+    Got next_byte(uint32_t t0, uint8_t& out);
+    bool send_frame(const uint8_t* frame, size_t n);
+    Attempt wait_for_ack();
+    Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len);
+    bool may_retry(int& counter);
+    void report_block(int addr);
+    Attempt write_block_attempt(const uint8_t* image, int a);
+    Attempt read_block_attempt(int a, uint8_t* block);
+
+    platform::SerialLine& line_;
+    platform::Clock& clock_;
+    LinkProgress progress_;
+    bool gone_ = false;
+    // Bytes queued by put_byte: one frame at most, so one write.
+    uint8_t tx_[64];
+    size_t tx_len_ = 0;
+    // Bytes read from the line and not yet handed out by get_byte.
+    uint8_t rx_[256];
+    size_t rx_len_ = 0;
+    size_t rx_pos_ = 0;
+    // The last read took everything the driver held: the next byte is awaited
+    // in poll() before another read is tried. At 9600 baud the bytes of an
+    // answer come one at a time, and a read that can only fail would cost a
+    // third of the system calls per byte.
+    bool rx_emptied_ = false;
+};
+
+// ---- The programmers' link: one port, the working image, the program's clock.
 
 // The port chosen on the command line: 0 = COM1, 1 = COM2.
 extern uint8_t com_port;
@@ -45,20 +122,18 @@ bool serial_flush();
 // 1 with a received byte in `out`, 0 when none is waiting. Never waits.
 int serial_get_byte(uint8_t& out);
 
-// Command "120": one byte of the radio's EEPROM.
+// The procedures of LinkSession on the port of `com_port` and the program's
+// clock, each opening the port first.
 int link_read_byte(uint16_t addr, uint8_t& out);
-// Command "110": writes one byte (model family D; family A never sends it and
-// gets -1).
+// Family A never sends it and gets -1.
 int link_write_byte(uint16_t addr, uint8_t value);
-// Commands "130" and "140": writes radio_image into the radio block by block,
-// each block read back and compared; from 0x040 for mode 0, from 0x000 for
-// any other mode. Shows the progress counter.
+// Writes radio_image into the radio.
 int write_image(int mode);
-// Command "140": reads the whole radio, every block twice and compared, into
-// radio_image. radio_image changes only when the whole radio has been read;
-// a radio whose byte 0x00E is 0xFF (never programmed) fails after the first
-// block. Shows the progress counter.
+// Reads the whole radio into radio_image.
 int read_image();
+
+// Where write_image and read_image report their progress; none by default.
+void set_link_progress(LinkProgress progress);
 
 // Why the last procedure failed when the port was at fault, e.g.
 // "/dev/ttyUSB0: Permission denied (join group dialout)" or

@@ -24,7 +24,7 @@ public:
         offset_ms_ = since_midnight_ms - monotonic_ms();
         // The radio's pauses are 2 and 5 ms, one pair per block: the default
         // 50 us of timer slack would stretch each of them by a few per cent.
-        prctl(PR_SET_TIMERSLACK, 1000UL);
+        set_timer_slack();
     }
     uint64_t now_ms() override { return monotonic_ms() + offset_ms_; }
     // At least `ms`. The timer wakes the thread some 25-60 us late on a quiet
@@ -32,6 +32,7 @@ public:
     // SPIN_NS before the deadline and the last few microseconds are waited
     // out on the clock.
     void sleep_ms(uint32_t ms) override {
+        set_timer_slack();  // the slack belongs to each thread that sleeps
         const uint64_t deadline = monotonic_ns() + static_cast<uint64_t>(ms) * 1000000u;
         if (ms > 0) {
             const uint64_t wake = deadline - SPIN_NS;
@@ -45,17 +46,11 @@ public:
 
 private:
     static constexpr uint64_t SPIN_NS = 50000;
-    static uint64_t monotonic_ns() {
-        struct timespec ts {};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+    static void set_timer_slack() {
+        static thread_local bool done = (prctl(PR_SET_TIMERSLACK, 1000UL), true);
+        (void)done;
     }
-    static uint64_t monotonic_ms() {
-        struct timespec ts {};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    }
-    uint64_t offset_ms_ = 0;
+    uint64_t offset_ms_ = 0;  // set once, before any thread reads it
 };
 
 RealClock& real_clock() {
@@ -67,13 +62,20 @@ Clock* g_clock = nullptr;
 
 }  // namespace
 
+uint64_t monotonic_ns() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+uint64_t monotonic_ms() { return monotonic_ns() / 1000000; }
+
 Clock& clock() { return g_clock ? *g_clock : real_clock(); }
 void set_clock(Clock* c) { g_clock = c; }
 
-uint32_t bios_ticks() {
-    uint64_t ms = clock().now_ms();
-    return static_cast<uint32_t>((ms * 182 / 10000) % TICKS_PER_DAY);
-}
+uint32_t bios_ticks() { return ticks_at_ms(clock().now_ms()); }
+
+uint32_t ticks_at_ms(uint64_t ms) { return static_cast<uint32_t>((ms * 182 / 10000) % TICKS_PER_DAY); }
 
 uint32_t ticks_since(uint32_t start, uint32_t now) {
     return now >= start ? now - start : now + TICKS_PER_DAY - start;

@@ -27,8 +27,14 @@ public:
 Clock& clock();
 void set_clock(Clock* clock);  // nullptr: the real clock again
 
+// Milliseconds of the system's monotonic clock (safe from any thread).
+uint64_t monotonic_ms();
+uint64_t monotonic_ns();
+
 // BIOS timer ticks since midnight (0 .. TICKS_PER_DAY - 1), wrapping at midnight.
 uint32_t bios_ticks();
+// The tick count of a clock reading `ms`.
+uint32_t ticks_at_ms(uint64_t ms);
 // Ticks from `start` to `now`, correct across the midnight wrap.
 uint32_t ticks_since(uint32_t start, uint32_t now);
 // Millisecond pause; the screen is presented first so the user sees it.

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "platform/clock.hpp"
 #include "platform/cp437.hpp"
 
 namespace platform {
@@ -101,23 +102,17 @@ struct Parameters {
     }
 };
 
-int64_t monotonic_ms() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 }  // namespace
 
 int FdByteSource::next_byte(int timeout_ms) {
     if (pos_ < len_) return buf_[pos_++];
     if (closed_) return NO_BYTE;
     const bool forever = timeout_ms < 0;
-    const int64_t deadline = forever ? 0 : monotonic_ms() + timeout_ms;
+    const int64_t deadline = forever ? 0 : static_cast<int64_t>(monotonic_ms()) + timeout_ms;
     for (;;) {
         struct pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
         int nfds = (forever && wake_fd_ >= 0) ? 2 : 1;
-        int wait = forever ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - monotonic_ms()));
+        int wait = forever ? -1 : static_cast<int>(std::max<int64_t>(0, deadline - static_cast<int64_t>(monotonic_ms())));
         int rc = poll(fds, nfds, wait);
         if (rc < 0) {
             if (errno == EINTR) continue;  // a signal: its self-pipe, if any, ends the wait

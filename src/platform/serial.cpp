@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/clock.hpp"
+
 namespace platform {
 
 namespace {
@@ -23,12 +25,6 @@ namespace {
 // counts as gone. A frame is at most a few dozen bytes; a working line takes
 // it at once.
 constexpr int WRITE_STALL_MS = 2000;
-
-uint64_t monotonic_ms() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The group that may use the device, for the hint after "Permission denied".
 std::string device_group(const std::string& path) {

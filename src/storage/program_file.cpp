@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/toolkit.hpp"
 #include "image/codec.hpp"
+#include "image/hex.hpp"
 #include "platform/dos.hpp"
 #include "platform/files.hpp"
 
@@ -42,12 +42,6 @@ void append_image_line(std::string& out, const uint8_t* bytes) {
     append_line(out, line, IMAGE_TEXT_LENGTH);
 }
 
-bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-int hex_value(char c) { return c >= 'a' ? c - 'a' + 10 : hex_digit_value(c); }
-
 // A header record: 30 characters and a line feed.
 bool take_header_record(std::string_view& text, HeaderText& out) {
     if (text.size() < static_cast<size_t>(HEADER_RECORD) || text[HEADER_TEXT_LENGTH] != '\n') return false;
@@ -64,9 +58,9 @@ bool take_image_record(std::string_view& text, uint8_t* bytes) {
     bool last_without_end = text.size() == static_cast<size_t>(IMAGE_TEXT_LENGTH);
     if (!last_without_end && text[IMAGE_TEXT_LENGTH] != '\n') return false;
     for (int k = 0; k < 16; ++k) {
-        char high = text[3 * k], low = text[3 * k + 1];
-        if (!is_hex_digit(high) || !is_hex_digit(low)) return false;
-        bytes[k] = static_cast<uint8_t>(hex_value(high) << 4 | hex_value(low));
+        int high = hex_nibble(text[3 * k]), low = hex_nibble(text[3 * k + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes[k] = static_cast<uint8_t>(high << 4 | low);
     }
     text.remove_prefix(last_without_end ? IMAGE_TEXT_LENGTH : IMAGE_RECORD);
     return true;
@@ -139,13 +133,12 @@ bool parse_program_file(std::string_view text, LoadedProgram& out) {
     return true;  // anything after the 128th record is ignored
 }
 
-int read_program_file() {
+int read_program_file(const std::function<void()>& on_read) {
     std::string text;
     if (platform::read_text_file(program_header.program_file_name, PROGRAM_TEXT_LIMIT, text) !=
         platform::FileResult::ok)
         return -1;
-    select_attr(attr_select);
-    print_at(5, 8, "DATA LOADING !!");
+    if (on_read) on_read();
     return parse_program_file(text, loaded_program) ? 0 : -1;
 }
 

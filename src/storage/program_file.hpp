@@ -1,6 +1,7 @@
-// Programs on disk: the ProgramHeader, the .ROM file format, SAVE and LOAD.
+// Programs on disk: the ProgramHeader and the .ROM file format.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +68,9 @@ extern LoadedProgram loaded_program;  // the last file read
 extern HeaderText loaded_date;        // the date of the last file taken
 
 // Reads program_file_name into loaded_program: 0 read, -1 LOAD ERROR.
-// Nothing of the program changes.
-int read_program_file();
+// Nothing of the program changes. `on_read` is called once the file's text
+// is in, before it is parsed (the LOAD screen says so then).
+int read_program_file(const std::function<void()>& on_read = {});
 // Takes loaded_program: header texts, date, RadioImage, then the working model.
 void accept_loaded_program();
 
@@ -76,10 +78,3 @@ void accept_loaded_program();
 // names ending in ".ROM" in any case whose base fits the name field
 // (1 to 8 printable characters, no blank).
 std::vector<std::string> program_file_names();
-
-// The main-menu operations and their parts.
-void save_program();
-void load_program();
-void list_program_files();
-int pick_program_file();
-void show_loaded_header();

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.hpp"
 #include "edit/page4_cursor.hpp"
 #include "edit/pages.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"

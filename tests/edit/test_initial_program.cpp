@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.hpp"
 #include "edit/initial_program.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 #include "support/fixture.hpp"
 
 #ifdef QD6_HAVE_SIM

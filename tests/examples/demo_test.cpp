@@ -6,7 +6,8 @@
 
 #include "demo_program.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
+#include "screens/save_load.hpp"
 #include "image/model.hpp"
 #include "storage/storage_fixture.hpp"
 

@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "app/main_menu.hpp"
+#include "edit/page4_channels.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
+#include "image/memory.hpp"
 #include "image/model.hpp"
 #include "support/fixture.hpp"
 
@@ -339,20 +341,6 @@ TEST_F(Toolkit, APasteNeverAnswersAreYouSure) {
     EXPECT_TRUE(screen->script.empty());
 }
 
-TEST_F(Toolkit, HexDigits) {
-    EXPECT_EQ(hex_digit_char(0), '0');
-    EXPECT_EQ(hex_digit_char(9), '9');
-    EXPECT_EQ(hex_digit_char(10), 'A');
-    EXPECT_EQ(hex_digit_char(15), 'F');
-    EXPECT_EQ(hex_digit_char(0x1B), 'B');  // only the low nibble counts
-    EXPECT_EQ(hex_digit_value('0'), 0);
-    EXPECT_EQ(hex_digit_value('9'), 9);
-    EXPECT_EQ(hex_digit_value('A'), 10);
-    EXPECT_EQ(hex_digit_value('F'), 15);
-    EXPECT_EQ(hex_digit_value('a') & 0x0F, 10);  // lower case lands on the same nibble
-    EXPECT_EQ(hex_digit_value(3), 3 - 48);       // no validation
-}
-
 // --- the memory line ---------------------------------------------------------
 
 class MemoryLine : public testing_support::ProgramTest {
@@ -456,6 +444,57 @@ TEST_F(MemoryLine, GroupFigureOfFamilyA) {
         EXPECT_EQ(channels_shown(), c.channels);
         EXPECT_EQ(channel_memory_full, c.shown[0] == '0' ? 1 : 0);
     }
+}
+
+// The line draws what the pure gauge computes; the channel page asks the
+// gauge, not a flag from the last drawing.
+TEST_F(MemoryLine, FiguresAreWhatTheMemoryLineShows) {
+    struct Case {
+        const char* name;
+        int menus, groups, channels_each;
+    } cases[] = {
+        {"empty", 0, 0, 0},
+        {"some of everything", 2, 1, 10},
+        {"full of menus", 8, 1, 15},
+        {"all channels", 0, 1, family::CHANNEL_LIMIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_whole_program();
+        for (int m = 0; m < c.menus; ++m) add_menu(5, 10);
+        for (int g = 0; g < c.groups; ++g) add_group(c.channels_each);
+        platform::clear_screen();
+        const MemoryLeft left = memory_left();
+        EXPECT_EQ(text(1, 2, 80), std::string(80, ' ')) << "the computation draws nothing";
+        show_memory_left(1);
+        EXPECT_EQ(text(18, 2, 1), std::to_string(left.selcall_menus));
+        EXPECT_EQ(std::stoi(text(54, 2, 3)), left.channels);
+        if constexpr (family::IS_A) {
+            EXPECT_EQ(text(35, 2, 1), std::to_string(left.groups));
+            EXPECT_EQ(std::stoi(text(74, 2, 3)), left.tags);
+        }
+        EXPECT_EQ(selcall_memory_full != 0, left.selcall_full);
+        EXPECT_EQ(channel_memory_full != 0, left.channel_full);
+        EXPECT_EQ(tag_memory_full != 0, left.tag_full);
+    }
+}
+
+TEST_F(MemoryLine, ChannelPageAsksTheGaugeNotTheLastDrawing) {
+    // A full memory line drawn earlier says nothing about the program now.
+    add_group(family::CHANNEL_LIMIT);
+    show_memory_left(0);
+    ASSERT_EQ(channel_memory_full, 1);
+    reset_whole_program();
+    EXPECT_TRUE(memory_left().channel_full == false);
+    EXPECT_EQ(channel_edit::add_group(), 0) << "an empty program has room for a group";
+    EXPECT_GE(channel_edit::add_channel(0), 0);
+
+    // And the other way round: no drawing since the memory filled up.
+    reset_whole_program();
+    channel_memory_full = 0;
+    add_group(family::CHANNEL_LIMIT);
+    EXPECT_FALSE(channel_edit::can_add_channel(0));
+    EXPECT_FALSE(channel_edit::can_add_group());
 }
 
 TEST_F(MemoryLine, TitleAndMemoryLabels) {

@@ -3,19 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "frame/toolkit.hpp"
 #include "link/radio_link.hpp"
 
 namespace link_testing {
 
-namespace {
-
-uint64_t monotonic_ms() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
+using platform::monotonic_ms;
 
 SkipClock::SkipClock() { set_now_ms(10 * 3600 * 1000); }  // 10 in the morning
 
@@ -39,12 +32,15 @@ uint64_t ms_at_tick(uint32_t tick) { return (static_cast<uint64_t>(tick) * 10000
 void LinkTest::SetUp() {
     ProgramTest::SetUp();
     platform::set_clock(&skip_clock);
+    // The progress the programmers' radio operations show.
+    set_link_progress(show_percent_completed);
     start_radio();
 }
 
 void LinkTest::TearDown() {
     serial_close();
     link_use_line(nullptr);
+    set_link_progress(nullptr);
     if (radio) radio->stop();
     radio.reset();
     unsetenv("QD6_COM1");

@@ -9,9 +9,10 @@
 
 #include <unistd.h>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
+#include "image/hex.hpp"
 #include "image/model.hpp"
 #include "link/link_fixture.hpp"
 #include "link/radio_link.hpp"

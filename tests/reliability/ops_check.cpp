@@ -4,13 +4,13 @@
 #include <set>
 #include <sstream>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
 #include "image/codec.hpp"
 #include "link/radio_link.hpp"
-#include "link/radio_ops.hpp"
 #include "platform/screen.hpp"
+#include "screens/radio_ops.hpp"
 
 namespace reliability {
 

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
 #include "image/codec.hpp"
-#include "link/radio_ops.hpp"
 #include "link/radio_link.hpp"
 #include "platform/serial.hpp"
 #include "reliability/ops_check.hpp"
+#include "screens/radio_ops.hpp"
 
 #ifdef QD6_HAVE_SIM
 #include "link/link_fixture.hpp"

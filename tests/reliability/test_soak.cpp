@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/clock.hpp"

@@ -69,6 +69,26 @@ TEST_F(ProgramFileTest, ReadingAcceptsWhatWritingWrote) {
     EXPECT_EQ(std::vector<uint8_t>(loaded_program.image, loaded_program.image + IMAGE_SIZE), image);
 }
 
+// The file format draws nothing: the caller hears when the text is in, once,
+// and only for a file that could be read.
+TEST_F(ProgramFileTest, ReadingDrawsNothingAndTellsTheCallerOnceTheTextIsIn) {
+    name_file("QUIET");
+    ASSERT_EQ(write_program_file(), 0);
+    struct Case {
+        const char* base;
+        int result, calls;
+    } cases[] = {{"QUIET", 0, 1}, {"ABSENT", -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        name_file(c.base);
+        platform::clear_screen();
+        int calls = 0;
+        EXPECT_EQ(read_program_file([&] { ++calls; }), c.result);
+        EXPECT_EQ(calls, c.calls);
+        for (int y = 1; y <= platform::SCREEN_ROWS; ++y) EXPECT_EQ(row(y), std::string(80, ' ')) << "row " << y;
+    }
+}
+
 // Reading leaves the program alone; only taking the file changes it.
 TEST_F(ProgramFileTest, ReadingChangesNothingUntilTaken) {
     FileParts parts;

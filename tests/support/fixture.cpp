@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "frame/main_menu.hpp"
-#include "image/model.hpp"
+#include "app/main_menu.hpp"
 #include "frame/toolkit.hpp"
+#include "image/model.hpp"
+#include "link/radio_link.hpp"
 #include "platform/dos.hpp"
 
 namespace testing_support {

@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "link/radio_link.hpp"  // com_port, chosen here from the command line
-
-
 struct CommandLine {
     bool ok;
     bool monochrome;
@@ -18,6 +15,8 @@ extern const char* const USAGE_TEXT;
 // The state start-up gives the program: counters cleared, image erased,
 // model reset. Tests start from here too.
 void start_new_program();
+// ERASE PROGRAM: its screen, then on yes what start-up does to the model.
+int erase_program();
 
 void draw_main_screen();
 // The main menu loop; returns when the user has confirmed QUIT or Esc.

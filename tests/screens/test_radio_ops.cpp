@@ -12,16 +12,16 @@
 
 #include <unistd.h>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
-#include "link/radio_ops.hpp"
 #include "platform/serial.hpp"
+#include "screens/radio_ops.hpp"
 #include "storage/program_file.hpp"
 #include "support/fixture.hpp"
 

@@ -1,6 +1,7 @@
 // SAVE PROGRAM TO DISK driven by keys.
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "screens/save_load.hpp"
 #include "storage/storage_fixture.hpp"
 
 using namespace storage_testing;

@@ -1,10 +1,9 @@
-#include "link/radio_ops.hpp"
+#include "screens/radio_ops.hpp"
 
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
-#include "edit/configuration.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
@@ -12,8 +11,8 @@
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
-// Same layer as link/: ERASE PROGRAM forgets the program's file name.
-#include "storage/program_file.hpp"
+#include "platform/screen.hpp"
+#include "screens/configuration.hpp"
 
 namespace {
 
@@ -62,13 +61,19 @@ bool confirmed() {
 
 // Each operation opens the port afresh: the radio, its cable or a USB adapter
 // may have been changed since the last one, and a port kept open on a device
-// that has gone would go on failing.
-void open_port_afresh() { serial_close(); }
+// that has gone would go on failing. Its blocks are counted on the screen.
+void open_port_afresh() {
+    serial_close();
+    set_link_progress(show_percent_completed);
+}
 
+// The note of what is going on, shown at once: the transfer that follows
+// draws nothing until its first block is done.
 void show_activity(int x, int y, const char* text) {
     select_attr(attr_select);
     print_at(x, y, text);
     select_attr(attr_normal);
+    platform::present();
 }
 
 // Shows a failure message. When the port itself was at fault, its reason
@@ -80,12 +85,12 @@ int fail_with(int message) {
         char line[REASON_WIDTH + 1];
         std::snprintf(line, sizeof line, "%-*.*s", REASON_WIDTH, REASON_WIDTH, reason);
         select_attr(attr_normal);
-        print_at(2, 23, line);
+        print_at(2, PROMPT_ROW, line);
     }
     show_message(message);
     if (has_reason) {
         select_attr(attr_normal);
-        print_at(2, 23, prompt_text(PROMPT_CLEAR));
+        print_at(2, PROMPT_ROW, prompt_text(PROMPT_CLEAR));
     }
     return -1;
 }
@@ -195,14 +200,9 @@ int read_radio() {
     return 0;
 }
 
-int erase_program() {
+bool confirm_erase_program() {
     draw_operation_screen("ERASE PROGRAM", true, false);
-    if (ask_confirm_until_answered() == CONFIRM_YES) {
-        show_activity(35, 8, "ROM DATA ERASING !!");
-        // What start-up does to the model; the image and the radio are left
-        // alone until the next PROGRAM RADIO or SAVE encodes the new program.
-        program_file_named = 0;
-        reset_whole_program();
-    }
-    return 0;
+    if (ask_confirm_until_answered() != CONFIRM_YES) return false;
+    show_activity(35, 8, "ROM DATA ERASING !!");
+    return true;
 }

@@ -1,8 +1,9 @@
 // LOAD PROGRAM FROM DISK driven by keys, and the round trip through SAVE.
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "screens/save_load.hpp"
 #include "storage/storage_fixture.hpp"
 
 using namespace storage_testing;

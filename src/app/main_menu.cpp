@@ -1,19 +1,21 @@
-#include "frame/main_menu.hpp"
+#include "app/main_menu.hpp"
 
 #include <cstdio>
 #include <cstring>
 
-#include "edit/configuration.hpp"
 #include "edit/edit_program.hpp"
 #include "edit/initial_program.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
-#include "link/radio_ops.hpp"
+#include "link/radio_link.hpp"
 #include "platform/dos.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"
+#include "screens/configuration.hpp"
+#include "screens/radio_ops.hpp"
+#include "screens/save_load.hpp"
 #include "storage/program_file.hpp"
 
 const char* const USAGE_TEXT =
@@ -102,6 +104,16 @@ void start_new_program() {
     program_file_named = 0;
     std::memset(radio_image, 0xFF, sizeof radio_image);
     reset_whole_program();
+}
+
+int erase_program() {
+    // The image and the radio are left alone until the next PROGRAM RADIO or
+    // SAVE encodes the new program.
+    if (confirm_erase_program()) {
+        program_file_named = 0;
+        reset_whole_program();
+    }
+    return 0;
 }
 
 void draw_main_screen() {

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "link/radio_link.hpp"
 #include "support/fixture.hpp"
 
 using testing_support::keys;

@@ -4,20 +4,13 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
+#include "screens/save_load.hpp"
 #include "storage/program_file.hpp"
 
 namespace {
 
 constexpr int LABEL_COLUMN = 18;
 constexpr int VALUE_COLUMN = 35;
-constexpr int ANSWER_ROW = 24;
-constexpr int ANSWER_COLUMN = 10;
-
-constexpr int PROMPT_FILE_NAME = 94;
-constexpr int PROMPT_NAME = 95;
-constexpr int PROMPT_ADDRESS = 96;
-constexpr int PROMPT_TELEPHONE = 97;
-constexpr int PROMPT_COMMENT = 98;
 
 enum Item { FILE_NAME, NAME, ADDRESS, TELEPHONE, COMMENT, SAVE_FILE, ITEM_COUNT };
 
@@ -70,7 +63,7 @@ void enter_text(int prompt, int row, int length, int upcase, char* text) {
     std::memcpy(copy, text, static_cast<size_t>(length));
     show_prompt(prompt);
     select_attr(attr_select);
-    edit_text_field(0, ANSWER_ROW, ANSWER_COLUMN, length, upcase, copy);
+    edit_text_field(0, ANSWER_ROW, ANSWER_COL, length, upcase, copy);
     select_attr(attr_normal);
     print_at(VALUE_COLUMN, row, copy);
     show_prompt(PROMPT_CLEAR);

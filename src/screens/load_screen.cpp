@@ -8,14 +8,11 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
+#include "screens/save_load.hpp"
 #include "storage/program_file.hpp"
 
 namespace {
 
-constexpr int PROMPT_FILE_NAME = 94;
-constexpr int PROMPT_PICK_FILE = 106;
-constexpr int ANSWER_ROW = 24;
-constexpr int ANSWER_COLUMN = 10;
 constexpr int NAME_COLUMN = 19;
 constexpr int NAME_ROW = 5;
 
@@ -76,8 +73,13 @@ bool data_kind_accepted() {
     return true;
 }
 
+void show_loading_note() {
+    select_attr(attr_select);
+    print_at(5, 8, "DATA LOADING !!");
+}
+
 void load_chosen_file() {
-    if (read_program_file() != 0) {
+    if (read_program_file(show_loading_note) != 0) {
         show_message(MSG_LOAD_ERROR);
         show_prompt(PROMPT_CLEAR);
         blank_loading_note();
@@ -113,15 +115,15 @@ int pick_program_file() {
         show_prompt(PROMPT_PICK_FILE);
         select_attr(attr_select);
         set_name(name, files[shown]);
-        print_at(ANSWER_COLUMN, ANSWER_ROW, name);
+        print_at(ANSWER_COL, ANSWER_ROW, name);
         for (bool picking = true; picking;) {
             KeyWord k = read_key();
             if (k == KEY_ESC) return -1;
             if (k == KEY_UP || k == KEY_DOWN || k == KEY_LEFT || k == KEY_RIGHT) {
                 shown = (shown + 1) % files.size();
                 set_name(name, files[shown]);
-                print_at(ANSWER_COLUMN, ANSWER_ROW, BLANK_NAME);
-                print_at(ANSWER_COLUMN, ANSWER_ROW, files[shown].c_str());
+                print_at(ANSWER_COL, ANSWER_ROW, BLANK_NAME);
+                print_at(ANSWER_COL, ANSWER_ROW, files[shown].c_str());
             } else if (k == KEY_ENTER) {
                 select_attr(attr_normal);
                 set_name(name, files[shown]);
@@ -135,7 +137,7 @@ int pick_program_file() {
                 show_prompt(PROMPT_CLEAR);
                 show_prompt(PROMPT_FILE_NAME);
                 select_attr(attr_select);
-                edit_text_field(0, ANSWER_ROW, ANSWER_COLUMN, BASE_NAME_LENGTH, 1, name);
+                edit_text_field(0, ANSWER_ROW, ANSWER_COL, BASE_NAME_LENGTH, 1, name);
                 show_prompt(PROMPT_CLEAR);
                 picking = false;
             }

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "edit/configuration.hpp"
+#include "app/main_menu.hpp"
 #include "family/family.hpp"
-#include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
+#include "screens/configuration.hpp"
 #include "support/fixture.hpp"
 
 using testing_support::keys;

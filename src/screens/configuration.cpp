@@ -1,4 +1,4 @@
-#include "edit/configuration.hpp"
+#include "screens/configuration.hpp"
 
 #include <algorithm>
 #include <cstdarg>
@@ -21,7 +21,6 @@ constexpr int GROUP_NUMBER_COL = 11;
 constexpr int GROUP_NUMBER_ROW = 3;
 
 // Groups and channels the views may look at, however the counters came to be.
-int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
 int channels_of(int g) { return std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); }
 
 void wait_for_esc() {
