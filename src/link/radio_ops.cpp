@@ -12,6 +12,7 @@
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
+#include "platform/clock.hpp"
 // Same layer as link/: ERASE PROGRAM forgets the program's file name.
 #include "storage/program_file.hpp"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr const char* KEY_HELP_BACK = "Esc = Back To Main Menu";
 constexpr int REASON_WIDTH = 79;  // columns 2 to 80 of the prompt row
+// How long "ROM DATA ERASING !!" stands before the main menu draws over it.
+constexpr uint32_t ERASING_NOTE_MS = 500;
 
 // The radio's bytes PROGRAM RADIO compares with the program, in the order they
 // are read.
@@ -199,6 +202,7 @@ int erase_program() {
     draw_operation_screen("ERASE PROGRAM", true, false);
     if (ask_confirm_until_answered() == CONFIRM_YES) {
         show_activity(35, 8, "ROM DATA ERASING !!");
+        platform::delay_ms(ERASING_NOTE_MS);  // shown first, and left up to be read
         // What start-up does to the model; the image and the radio are left
         // alone until the next PROGRAM RADIO or SAVE encodes the new program.
         program_file_named = 0;

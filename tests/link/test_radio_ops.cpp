@@ -142,6 +142,33 @@ TEST_F(RadioOpsScreen, EraseNotConfirmedChangesNothing) {
     }
 }
 
+// The note is sent to the terminal and left standing a moment before the main
+// menu draws over it; drawn into the grid alone, nobody would ever see it.
+TEST_F(RadioOpsScreen, EraseShowsItsNoteBeforeReturning) {
+    struct Recorder : platform::HeadlessBackend {
+        platform::FakeClock* clock = nullptr;
+        uint64_t note_sent_at = 0;
+        bool note_sent = false;
+        void present(const platform::Grid&) override {
+            ++presents;
+            if (!note_sent && platform::text_at(35, 8, 19) == "ROM DATA ERASING !!") {
+                note_sent = true;
+                note_sent_at = clock->ms;
+            }
+        }
+    };
+    auto backend = std::make_unique<Recorder>();
+    Recorder& recorder = *backend;
+    recorder.clock = &fake_clock;
+    platform::set_backend(std::move(backend));
+    screen = &recorder;
+    script(keys("y"));
+    EXPECT_EQ(erase_program(), 0);
+    ASSERT_TRUE(recorder.note_sent);
+    EXPECT_GE(fake_clock.ms - recorder.note_sent_at, 300u) << "left up long enough to be read";
+    EXPECT_LE(fake_clock.ms - recorder.note_sent_at, 1000u) << "a moment, not a wait";
+}
+
 TEST_F(RadioOpsScreen, ProgramRadioWithoutAGroupShowsTheSummaryAndSendsNothing) {
     // No port may be opened: the device named here does not exist, so any
     // attempt would leave its reason behind.
