@@ -436,6 +436,43 @@ TEST_F(RadioOps, ProgramRadioRefusesARadioOfAnotherKindBeforeWriting) {
     }
 }
 
+// A radio that answers in lower case: its digits stand for the same values in
+// every reply, the model check's and the write read-back's alike. It is
+// programmed and verified; a read-back that really differs is still a verify
+// error. Never written first and then refused for the case of its digits.
+TEST_F(RadioOps, ALowerCaseRadioIsProgrammedAndVerified) {
+    const Image contents = sample_radio_contents();
+    ASSERT_GE(contents[0x01C] >> 4, 0xA) << "the model check reads a letter";
+    struct Case {
+        const char* name;
+        int wrong_block;  // -1: none
+        int rc;
+    } cases[] = {{"good radio", -1, 0}, {"read-back always wrong", 0x100, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qd6sim::Faults f = c.wrong_block < 0 ? qd6sim::Faults{} : read_back_always_wrong(c.wrong_block);
+        f.lowercase = true;
+        const Image before = radio_of_the_samples_kind(contents);
+        start_radio(before, f);
+        start_new_program();
+        image_test::build_sample_program();
+        script({key_for_char('y'), KEY_ESC});
+        EXPECT_EQ(program_radio(0), c.rc);
+        EXPECT_EQ(count("110"), family::IS_D ? 4 : 0);
+        if (c.rc != 0) {
+            EXPECT_TRUE(message_was_shown(MSG_VERIFY_ERROR)) << shown_row(22);
+            EXPECT_EQ(count("130"), (c.wrong_block - 0x040) / 16 + 4);
+            continue;
+        }
+        EXPECT_EQ(count("130"), 124) << "every block verified at the first attempt";
+        const Image after = radio_eeprom();
+        for (int a = 0; a < IMAGE_SIZE; ++a) {
+            bool written = a >= 0x040 || (family::IS_D && a >= 0x03B && a <= 0x03E);
+            ASSERT_EQ(after[a], written ? contents[a] : before[a]) << "byte " << a;
+        }
+    }
+}
+
 TEST_F(RadioOps, ProgramRadioLinkFailures) {
     struct Case {
         const char* name;
