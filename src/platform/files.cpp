@@ -73,6 +73,25 @@ bool is_regular_file(const std::string& name) {
 
 bool is_space_error(int e) { return e == ENOSPC || e == EDQUOT; }
 
+// The file may be written: the system grants it to this program, and it is
+// not write-protected (without any write permission, as DOS marks a file
+// read-only), which root, whom the system lets write anything, respects too.
+bool may_write(const std::string& path, const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Gives the new file the old one's owner, group and permission bits; false
+// when the owner or group cannot be kept.
+bool take_over_ownership(int fd, const struct stat& old) {
+    struct stat now {};
+    if (fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    // After the owner: a change of owner may clear the set-id bits.
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 FileResult failure_of(int e) { return is_space_error(e) ? FileResult::no_space : FileResult::failed; }
 
 class TempFile {
@@ -216,12 +235,13 @@ FileResult replace_file(std::string_view name, std::string_view contents) {
     struct stat old {};
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return FileResult::failed;
+    if (exists && !may_write(target, old)) return FileResult::write_protected;
 
     TempFile temp;
     if (fault_at(ReplaceFault::create)) return FileResult::failed;
     if (!temp.create(target)) return failure_of(errno);
-    // The replacement keeps the permissions the old file had.
-    if (exists) (void)fchmod(temp.fd(), old.st_mode & 07777);
+    // The replacement is the old file again to everyone who may use it.
+    if (exists && !take_over_ownership(temp.fd(), old)) return FileResult::failed;
 
     if (fault_at(ReplaceFault::write_no_space)) return FileResult::no_space;
     if (fault_at(ReplaceFault::write)) return FileResult::failed;

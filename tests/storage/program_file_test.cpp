@@ -3,6 +3,7 @@
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -200,6 +201,63 @@ TEST_F(ProgramFileTest, ReplacementKeepsThePermissionsOfTheOldFile) {
     ASSERT_EQ(write_program_file(), 0);
     EXPECT_EQ(std::filesystem::status("PERM.ROM").permissions() & std::filesystem::perms::mask,
               std::filesystem::perms(0640));
+}
+
+// A write-protected file is neither replaced nor written, whoever saves: a
+// file with no write permission is kept off by root too, whom the system
+// would let write it. The save fails as a refused open does.
+TEST_F(ProgramFileTest, AWriteProtectedFileIsLeftAsItWas) {
+    namespace fs = std::filesystem;
+    constexpr uid_t NOBODY = 65534;
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        bool another_owner;
+    } cases[] = {
+        {"read-only, 0444", fs::perms(0444), false},
+        {"read-only to its owner alone, 0400", fs::perms(0400), false},
+        {"another user's read-only file", fs::perms(0444), true},
+    };
+    const std::string old = "a program kept read-only\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.another_owner && geteuid() != 0) continue;  // only root can give a file away
+        clear_directory();
+        write_file("KEEP.ROM", old);
+        if (c.another_owner) {
+            ASSERT_EQ(chown("KEEP.ROM", NOBODY, NOBODY), 0);
+        }
+        fs::permissions("KEEP.ROM", c.mode);
+        struct stat before {};
+        ASSERT_EQ(stat("KEEP.ROM", &before), 0);
+        name_file("KEEP");
+        EXPECT_EQ(write_program_file(), -1);
+        struct stat after {};
+        ASSERT_EQ(stat("KEEP.ROM", &after), 0);
+        EXPECT_EQ(read_file("KEEP.ROM"), old);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(fs::status("KEEP.ROM").permissions() & fs::perms::mask, c.mode);
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"KEEP.ROM"});
+        fs::permissions("KEEP.ROM", fs::perms::owner_all);
+    }
+}
+
+// The replacement is the old file's again: owner, group and mode.
+TEST_F(ProgramFileTest, ReplacementKeepsTheOwnerOfTheOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    constexpr uid_t NOBODY = 65534;
+    write_file("OWNED.ROM", "old");
+    ASSERT_EQ(chown("OWNED.ROM", NOBODY, NOBODY), 0);
+    std::filesystem::permissions("OWNED.ROM", std::filesystem::perms(0664));
+    name_file("OWNED");
+    ASSERT_EQ(write_program_file(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat("OWNED.ROM", &st), 0);
+    EXPECT_EQ(st.st_uid, NOBODY);
+    EXPECT_EQ(st.st_gid, NOBODY);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(read_file("OWNED.ROM").size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
 }
 
 TEST_F(ProgramFileTest, NamesThatLeaveTheDirectoryAreRefused) {

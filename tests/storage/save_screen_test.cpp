@@ -197,6 +197,18 @@ TEST_F(SaveScreenTest, AFailedSaveShowsItsMessageAndStays) {
     }
 }
 
+TEST_F(SaveScreenTest, AWriteProtectedFileShowsInvalidPathAndIsKept) {
+    write_file("KEEP.ROM", "old contents");
+    std::filesystem::permissions("KEEP.ROM", std::filesystem::perms(0444));
+    Keys k;
+    k << KEY_ENTER << "KEEP    ";
+    k.times(5, KEY_DOWN) << KEY_ENTER << "y" << 'x' << KEY_ESC;
+    ASSERT_TRUE(run_save(k));
+    EXPECT_TRUE(was_shown(INVALID_NAME));
+    EXPECT_EQ(read_file("KEEP.ROM"), "old contents");
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"KEEP.ROM"});
+}
+
 TEST_F(SaveScreenTest, NoRoomForANewFileShowsInsufficientSpace) {
     platform::set_free_space_for_tests(100);
     Keys k = save_keys();
