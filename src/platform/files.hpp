@@ -50,7 +50,9 @@ FileResult replace_file(std::string_view name, std::string_view contents);
 
 // Test aid: the next replace_file fails at the given step as if the system
 // had refused it (step none: no fault).
-enum class ReplaceFault { none, create, write_no_space, write, sync, rename };
+// create_denied: the directory may not be written; write_no_space: the disk
+// is full, also for a file written in place that would need more room.
+enum class ReplaceFault { none, create, create_denied, write_no_space, write, sync, rename };
 void inject_replace_fault_for_tests(ReplaceFault fault);
 
 }  // namespace platform

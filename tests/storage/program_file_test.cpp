@@ -315,15 +315,65 @@ TEST_F(ProgramFileTest, AWriteTheSystemRefusesKeepsTheOldFile) {
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"LIMIT.ROM"});
 }
 
-TEST_F(ProgramFileTest, AReadOnlyDirectoryKeepsTheOldFile) {
+// A directory this user may not write: no second copy can be made beside the
+// file, so a file that may be written is written in place; a read-only one
+// stays as it was.
+TEST_F(ProgramFileTest, AReadOnlyDirectoryGetsAWritableFileWrittenInPlace) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root; the injected faults cover this";
+    namespace fs = std::filesystem;
+    write_file("RW.ROM", "old");
     write_file("RO.ROM", "old");
+    fs::permissions("RO.ROM", fs::perms(0444));
+    fs::permissions(dir, fs::perms(0555));
+    name_file("RW");
+    int written = write_program_file();
+    std::string expected = format_program_file();
     name_file("RO");
-    std::filesystem::permissions(dir, std::filesystem::perms(0555));
-    int rc = write_program_file();
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    EXPECT_EQ(rc, -1);
+    int refused = write_program_file();
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(read_file("RW.ROM"), expected);
+    EXPECT_EQ(refused, -1);
     EXPECT_EQ(read_file("RO.ROM"), "old");
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"RO.ROM", "RW.ROM"}));
+}
+
+// When no second copy can be made beside the old file (no room on the disk,
+// or a directory that may not be written), a file that may be written is
+// written in place: over its own blocks, flushed, cut to the program's
+// length. A file that would need more room than the disk has is left alone.
+TEST_F(ProgramFileTest, WithoutRoomForASecondCopyTheFileIsWrittenInPlace) {
+    using platform::ReplaceFault;
+    struct Case {
+        const char* what;
+        ReplaceFault fault;
+        size_t old_size;
+        int result;
+    } cases[] = {
+        {"disk full, an older save of the same name", ReplaceFault::write_no_space, PROGRAM_FILE_SIZE, 0},
+        {"disk full, a longer file", ReplaceFault::write_no_space, 10000, 0},
+        {"disk full, a shorter file would need more room", ReplaceFault::write_no_space, 44, -2},
+        {"directory may not be written", ReplaceFault::create_denied, PROGRAM_FILE_SIZE, 0},
+        {"directory may not be written, a shorter file", ReplaceFault::create_denied, 44, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_directory();
+        const std::string old(c.old_size, 'o');
+        write_file("X.ROM", old);
+        struct stat before {};
+        ASSERT_EQ(stat("X.ROM", &before), 0);
+        platform::set_free_space_for_tests(4096);
+        name_file("X");
+        set_texts("New");
+        platform::inject_replace_fault_for_tests(c.fault);
+        EXPECT_EQ(write_program_file(), c.result);
+        EXPECT_EQ(read_file("X.ROM"), c.result == 0 ? format_program_file() : old);
+        struct stat after {};
+        ASSERT_EQ(stat("X.ROM", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"X.ROM"});
+    }
 }
 
 struct SpaceCase {
