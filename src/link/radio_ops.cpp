@@ -68,6 +68,10 @@ bool confirmed() {
 // that has gone would go on failing.
 void open_port_afresh() { serial_close(); }
 
+// And gives it back as soon as its transfer is over, before any message waits
+// for a key: between operations another program may use the line.
+void give_port_back() { serial_close(); }
+
 void show_activity(int x, int y, const char* text) {
     select_attr(attr_select);
     print_at(x, y, text);
@@ -93,8 +97,10 @@ int fail_with(int message) {
     return -1;
 }
 
-int block_transfer_failure(int link_result, int link_message) {
-    return fail_with(link_result == -2 ? MSG_VERIFY_ERROR : link_message);
+// The message for a block transfer's result, 0 when it succeeded.
+int transfer_message(int link_result, int link_message) {
+    if (link_result == 0) return 0;
+    return link_result == -2 ? MSG_VERIFY_ERROR : link_message;
 }
 
 // Reads the radio's model bytes; false when the link failed.
@@ -134,6 +140,18 @@ bool accept_data_kind() {
     return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
 }
 
+// PROGRAM RADIO's part on the line: 0 done, else the message to show.
+int send_program(int mode) {
+    if (mode != 0) return transfer_message(write_image(mode), MSG_EEPROM_WRITE_ERROR);
+    uint8_t radio[std::size(MODEL_CHECK_ADDRESSES)] = {};
+    if (!read_model_bytes(radio)) return MSG_EEPROM_WRITE_ERROR;
+    if (!same_kind_of_radio(radio)) return MSG_MODEL_TYPE_UNMATCH;
+    if constexpr (family::IS_D) {
+        if (!write_single_bytes()) return MSG_EEPROM_WRITE_ERROR;
+    }
+    return transfer_message(write_image(0), MSG_EEPROM_WRITE_ERROR);
+}
+
 }  // namespace
 
 int program_radio(int mode) {
@@ -149,21 +167,9 @@ int program_radio(int mode) {
     // refuses it below.
     encode_image();
     open_port_afresh();
-
-    int result;
-    if (mode != 0) {
-        result = write_image(mode);
-    } else {
-        uint8_t radio[std::size(MODEL_CHECK_ADDRESSES)] = {};
-        if (!read_model_bytes(radio)) return fail_with(MSG_EEPROM_WRITE_ERROR);
-        if (!same_kind_of_radio(radio)) return fail_with(MSG_MODEL_TYPE_UNMATCH);
-        if constexpr (family::IS_D) {
-            if (!write_single_bytes()) return fail_with(MSG_EEPROM_WRITE_ERROR);
-        }
-        result = write_image(0);
-    }
-    if (result != 0) return block_transfer_failure(result, MSG_EEPROM_WRITE_ERROR);
-    return 0;
+    const int message = send_program(mode);
+    give_port_back();
+    return message != 0 ? fail_with(message) : 0;
 }
 
 int read_radio() {
@@ -179,10 +185,11 @@ int read_radio() {
     auto keep_previous = [] { std::memcpy(radio_image, previous, sizeof previous); };
 
     open_port_afresh();
-    int result = read_image();
-    if (result != 0) {
+    const int message = transfer_message(read_image(), MSG_EEPROM_READ_ERROR);
+    give_port_back();
+    if (message != 0) {
         keep_previous();
-        return block_transfer_failure(result, MSG_EEPROM_READ_ERROR);
+        return fail_with(message);
     }
     if (!image_looks_programmed()) {
         keep_previous();

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "family/family.hpp"
@@ -470,6 +474,55 @@ TEST_F(RadioOps, ALowerCaseRadioIsProgrammedAndVerified) {
             bool written = a >= 0x040 || (family::IS_D && a >= 0x03B && a <= 0x03E);
             ASSERT_EQ(after[a], written ? contents[a] : before[a]) << "byte " << a;
         }
+    }
+}
+
+// Every operation gives the port back when it ends, however it ends: while
+// the programmer waits at the main menu another program may use the line
+// (no lock, no exclusive mark), and the line has its own settings again.
+TEST_F(RadioOps, EveryOperationGivesThePortBackWhenItEnds) {
+    const Image contents = sample_radio_contents();
+    Image blank;
+    blank.fill(0xFF);
+    struct Case {
+        const char* name;
+        Image radio;
+        int (*op)();
+        int rc;
+    } cases[] = {
+        {"READ RADIO", contents, [] { return read_radio(); }, 0},
+        {"READ RADIO of a blank radio", blank, [] { return read_radio(); }, -1},
+        {"PROGRAM RADIO", radio_of_the_samples_kind(contents), [] { return program_radio(0); }, 0},
+        {"PROGRAM RADIO refused by the model check", blank, [] { return program_radio(0); }, -1},
+        {"INITIAL PROGRAM's write", blank, [] { return program_radio(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_radio(c.radio);
+        start_new_program();
+        image_test::build_sample_program();
+        // The line as the user's system had it: cooked, 1200 baud.
+        const std::string path = radio->device_path();
+        int keeper = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(keeper, 0);
+        struct termios before {};
+        ASSERT_EQ(tcgetattr(keeper, &before), 0);
+        before.c_lflag |= ICANON | ECHO;
+        cfsetispeed(&before, B1200);
+        cfsetospeed(&before, B1200);
+        ASSERT_EQ(tcsetattr(keeper, TCSANOW, &before), 0);
+
+        script({key_for_char('y'), KEY_ESC});
+        EXPECT_EQ(c.op(), c.rc);
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "the exclusive mark is taken off";
+        EXPECT_EQ(flock(keeper, LOCK_EX | LOCK_NB), 0) << "nobody holds the lock";
+        struct termios after {};
+        ASSERT_EQ(tcgetattr(keeper, &after), 0);
+        EXPECT_EQ(cfgetospeed(&after), B1200);
+        EXPECT_NE(after.c_lflag & ICANON, 0u);
+        ::close(keeper);
     }
 }
 
