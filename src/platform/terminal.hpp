@@ -17,7 +17,8 @@ struct TerminalUnavailable : std::runtime_error {
 
 // Takes over the terminal: raw keys, the 80 x 25 grid shown with PC colours.
 // One at a time. The terminal is restored by shutdown(), and also when the
-// program ends by SIGTERM, SIGHUP, SIGINT, SIGQUIT or abort() meanwhile.
+// program ends by SIGTERM, SIGHUP, SIGINT, SIGQUIT or abort() meanwhile; then
+// the serial ports still open are restored as well.
 std::unique_ptr<Backend> make_terminal_backend();
 
 // What a terminal can show of colour.

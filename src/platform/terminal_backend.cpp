@@ -3,7 +3,8 @@
 // Output goes through ncurses, which sends only what changed; the keyboard is
 // read raw from standard input and decoded here (ncurses' own key reading is
 // not used, so its timing and key tables do not get in the way). The terminal's
-// settings are restored on every way out: shutdown, the fatal signals, exit().
+// settings are restored on every way out: shutdown, the fatal signals, exit();
+// on the fatal signals the serial ports still open are given back too.
 #include "platform/terminal.hpp"
 
 #include <cerrno>
@@ -24,6 +25,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/key_decoder.hpp"
+#include "platform/serial.hpp"
 
 namespace platform {
 
@@ -81,6 +83,7 @@ void on_fatal_signal(int sig) {
     // as with system(): this program goes on when the child ends.
     if (g_suspended && (sig == SIGINT || sig == SIGQUIT)) return;
     restore_terminal_raw();
+    restore_serial_ports_for_exit();  // a transfer cut short leaves no port set up or taken
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -500,6 +503,7 @@ void TerminalBackend::shutdown() {
 void TerminalBackend::hang_up() {
     // The terminal is gone: end as a hang-up would.
     shutdown();
+    restore_serial_ports_for_exit();
     raise(SIGHUP);
     _exit(128 + SIGHUP);
 }
