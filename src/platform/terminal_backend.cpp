@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -191,7 +192,7 @@ bool locale_can_show(wchar_t w) {
 
 class TerminalBackend : public Backend {
 public:
-    TerminalBackend();
+    explicit TerminalBackend(const SmallTerminalNotice& notice);
     ~TerminalBackend() override { shutdown(); }
 
     void present(const Grid& grid) override;
@@ -209,6 +210,7 @@ private:
     void ask_for_full_size();
     void handle_resize();
     void show_too_small_notice();
+    void take_key_at_notice(KeyWord key);
     void put_cell(int row, int col, const Cell& cell);
     short pair_for(const CellStyle& style);
     void show_cursor(const Grid& grid);
@@ -230,11 +232,13 @@ private:
     int rows_ = 0, cols_ = 0;
     bool too_small_ = false;
     bool notice_shown_ = false;
+    SmallTerminalNotice notice_;
+    bool asking_to_leave_ = false;  // the notice asks "Are You Sure (Y/N)?"
     bool suspended_ = false;
 };
 
-TerminalBackend::TerminalBackend()
-    : source_(STDIN_FILENO, -1), decoder_(source_) {
+TerminalBackend::TerminalBackend(const SmallTerminalNotice& notice)
+    : source_(STDIN_FILENO, -1), decoder_(source_), notice_(notice) {
     if (g_backend_alive) throw TerminalUnavailable("the terminal is already in use");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw TerminalUnavailable("qd6 needs a terminal: standard input and output must be one");
@@ -340,17 +344,23 @@ void TerminalBackend::handle_resize() {
         shown_valid_ = false;
     }
     too_small_ = small;
+    if (!small) asking_to_leave_ = false;  // the screen is back: no question stands
 }
 
 void TerminalBackend::show_too_small_notice() {
     erase();
     attrset(A_NORMAL);
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "qd6 needs a terminal of at least 80 x 25; this one is %d x %d. "
-                  "Please enlarge the window.",
-                  cols_, rows_);
-    mvaddstr(0, 0, text);
+    const std::string& name = notice_.program;
+    std::string text = name + " needs a terminal of at least 80 x 25; this one is " + std::to_string(cols_) +
+                       " x " + std::to_string(rows_) + ".\n";
+    if (asking_to_leave_) {
+        text += "Leave " + name + "?";
+        if (!notice_.leaving_warning.empty()) text += " " + notice_.leaving_warning;
+        text += "\nAre You Sure (Y/N)?";
+    } else {
+        text += "Please enlarge the window. Press Esc to leave " + name + ".";
+    }
+    mvaddstr(0, 0, text.c_str());
     if (cursor_state_ != 0) {
         curs_set(0);
         cursor_state_ = 0;
@@ -441,11 +451,30 @@ KeyWord TerminalBackend::wait_key(const Grid& grid) {
         std::optional<KeyWord> key = decoder_.next_key(ByteSource::WAIT_FOREVER);
         if (key) {
             if (!too_small_) return *key;
-            continue;  // typed at the notice: not meant for the program
+            take_key_at_notice(*key);  // not meant for the program
+            continue;
         }
         if (source_.closed()) hang_up();
         if (!g_resized) drain_wake_pipe();
     }
+}
+
+// Esc at the notice asks whether to leave; yes leaves, no or Esc brings the
+// notice back; other keys do nothing.
+void TerminalBackend::take_key_at_notice(KeyWord key) {
+    const int c = key & 0xFF;
+    if (!asking_to_leave_) {
+        if (key != KEY_ESC) return;
+        asking_to_leave_ = true;
+    } else if (c == 'y' || c == 'Y') {
+        asking_to_leave_ = false;
+        throw LeaveRequested();
+    } else if (c == 'n' || c == 'N' || key == KEY_ESC) {
+        asking_to_leave_ = false;
+    } else {
+        return;
+    }
+    show_too_small_notice();
 }
 
 void TerminalBackend::flush_keys() {
@@ -510,6 +539,8 @@ void TerminalBackend::hang_up() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_terminal_backend() { return std::make_unique<TerminalBackend>(); }
+std::unique_ptr<Backend> make_terminal_backend(const SmallTerminalNotice& notice) {
+    return std::make_unique<TerminalBackend>(notice);
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "frame/main_menu.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "platform/screen.hpp"
 #include "support/fixture.hpp"
 
 using testing_support::keys;
@@ -261,6 +263,27 @@ TEST_F(MainMenu, ProgrammerEndsWithEndOfJob) {
     EXPECT_EQ(platform::grid().cursor, platform::CursorShape::block);
     EXPECT_EQ(row(1), std::string(80, ' '));
     set_screen_scheme(false);
+}
+
+// Leaving from the terminal's own notice (a window too small for the screen)
+// ends the programmer as QUIT does: "End of Job", the terminal given back.
+TEST_F(MainMenu, LeavingFromTheTerminalsNoticeEndsWithEndOfJob) {
+    struct LeavingBackend : platform::HeadlessBackend {
+        int shutdowns = 0;
+        KeyWord wait_key(const platform::Grid&) override { throw platform::LeaveRequested(); }
+        void shutdown() override { ++shutdowns; }
+    };
+    auto backend = std::make_unique<LeavingBackend>();
+    LeavingBackend& leaving = *backend;
+    platform::set_backend(std::move(backend));
+    screen = &leaving;
+    const char* argv[] = {"qd6", nullptr};
+    testing::internal::CaptureStdout();
+    int rc = programmer_main(1, const_cast<char**>(argv));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "End of Job\n");
+    EXPECT_EQ(leaving.shutdowns, 1);
 }
 
 TEST_F(MainMenu, BadOptionPrintsUsageBeforeTheScreen) {
