@@ -169,7 +169,8 @@ int programmer_main(int argc, char** argv) {
     com_port = cl.port;
     if (!platform::has_backend()) {
         try {
-            platform::set_backend(platform::make_terminal_backend());
+            platform::set_backend(platform::make_terminal_backend(
+                {family::PROGRAM_NAME, "A program not saved to disk is lost."}));
         } catch (const platform::TerminalUnavailable& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
@@ -180,7 +181,11 @@ int programmer_main(int argc, char** argv) {
     draw_main_screen();
     hide_cursor();
     start_new_program();
-    run_main_menu();
+    try {
+        run_main_menu();
+    } catch (const platform::LeaveRequested&) {
+        // Chosen at the notice of a terminal too small for the screen.
+    }
 
     end_of_job(stdout);
     return 0;

@@ -91,10 +91,14 @@ void show_channel_number(int v, char* out) {
         std::snprintf(out, VALUE_TEXT_MAX + 1, "%02d", v);
 }
 
-// The index, then the tone's text at four columns further.
+// The index, then the tone's text at four columns further; an index beyond
+// the table is no tone and shows as question marks.
 void show_tone(int v, char* out) {
     const unsigned index = static_cast<unsigned>(v);
-    const char* text = shown_tone() == ToneKind::dcs ? dcs_code_text(index) : ctcss_tone_text(index);
+    const bool dcs = shown_tone() == ToneKind::dcs;
+    const unsigned count = dcs ? DCS_CODE_COUNT : CTCSS_TONE_COUNT;
+    const char* text = index > count ? (dcs ? UNKNOWN_DCS_TEXT : UNKNOWN_CTCSS_TEXT)
+                                     : (dcs ? dcs_code_text(index) : ctcss_tone_text(index));
     std::snprintf(out, VALUE_TEXT_MAX + 1, "%3d %-7s", v, text);
 }
 

@@ -10,6 +10,8 @@ inline constexpr char LETTER = 'A';
 
 inline constexpr const char* RELEASE_LABEL = "Rel 1.3";
 inline constexpr const char* PROGRAM_TITLE = "KL640(A/B/C) FORMAT PROGRAM";
+// The programmer's own name, as the user starts it.
+inline constexpr const char* PROGRAM_NAME = "qd6a";
 
 // Groups and channels.
 inline constexpr int GROUP_LIMIT = 8;      // group records in the model

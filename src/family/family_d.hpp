@@ -10,6 +10,8 @@ inline constexpr char LETTER = 'D';
 
 inline constexpr const char* RELEASE_LABEL = "Rel 1.2";
 inline constexpr const char* PROGRAM_TITLE = "KL640(D/E/F) FORMAT PROGRAM";
+// The programmer's own name, as the user starts it.
+inline constexpr const char* PROGRAM_NAME = "qd6d";
 
 // One group of up to 16 channels, the 16th being the AUX channel.
 inline constexpr int GROUP_LIMIT = 1;

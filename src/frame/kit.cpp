@@ -125,7 +125,12 @@ void print_atf(int x, int y, const char* format, ...) {
 }
 
 void select_attr(uint8_t attr) { platform::set_attr(attr); }
-void clear_screen() { platform::clear_screen(); }
+// Whatever attribute the screen before left selected (the selection bar's,
+// after a menu or a confirmation), a screen starts on the normal background.
+void clear_screen() {
+    select_attr(attr_normal);
+    platform::clear_screen();
+}
 void hide_cursor() { platform::set_cursor_shape(platform::CursorShape::hidden); }
 void show_cursor() { platform::set_cursor_shape(platform::CursorShape::block); }
 
@@ -185,7 +190,7 @@ int edit_decimal_field(int row, int col, int len, int point_pos, char* buf) {
 }
 
 void end_of_job(std::FILE* out) {
-    clear_screen();
+    platform::clear_screen();  // in the attribute the last question left
     show_cursor();
     platform::present();
     platform::shutdown_screen();

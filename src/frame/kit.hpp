@@ -36,6 +36,7 @@ void print_at(int x, int y, const char* text);
 // print_at with printf formatting, for the screens' number fields.
 void print_atf(int x, int y, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void select_attr(uint8_t attr);
+// The whole screen in attr_normal, which stays selected; cursor at 1,1.
 void clear_screen();
 void hide_cursor();
 void show_cursor();

@@ -205,6 +205,10 @@ extern const char* const DTMF_SPEED_TEXT[DTMF_SPEED_COUNT];
 // Display text of a tone index of either table; "NO TONE" for 0 or out of range.
 const char* ctcss_tone_text(unsigned index);
 const char* dcs_code_text(unsigned index);
+// What the screens show for an index beyond its table (the radio keeps 7
+// bits): not a tone, so neither a tone's text nor "NO TONE".
+inline constexpr const char* UNKNOWN_CTCSS_TEXT = "?????";
+inline constexpr const char* UNKNOWN_DCS_TEXT = "???";
 
 void reset_initial_data();
 void reset_program_data();

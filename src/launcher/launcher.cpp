@@ -202,7 +202,11 @@ int launcher_main(std::FILE* out) {
     reset_choices();
     draw_launcher_screen();
     hide_cursor();
-    run_launcher_menu();
+    try {
+        run_launcher_menu();
+    } catch (const platform::LeaveRequested&) {
+        // Chosen at the notice of a terminal too small for the screen.
+    }
     end_launcher(out);
     return 0;
 }

@@ -182,10 +182,14 @@ LinkSession::Attempt LinkSession::write_block_attempt(const uint8_t* image, int 
     size_t len = 0;
     r = collect_line(line, sizeof line, true, len);
     if (r != Attempt::ok) return r;
-    // A line too short to hold the block does not show what was sent either.
-    if (len < 3 + 2 * LINK_BLOCK_SIZE + 1) return Attempt::mismatch;
-    // The digits as sent, character by character: upper case is the rule.
-    if (std::memcmp(&frame[7], &line[3], 2 * LINK_BLOCK_SIZE) != 0) return Attempt::mismatch;
+    // The bytes the read-back stands for, compared with the bytes sent. Its
+    // digits are read as every other reply is (lower case included), so that
+    // a radio the model check accepted is not written and then refused for
+    // the case of its digits. A line too short to hold the block, or with
+    // anything but hex digits there, does not show what was sent.
+    uint8_t held[LINK_BLOCK_SIZE];
+    if (!reply_bytes(line, len, held, LINK_BLOCK_SIZE)) return Attempt::mismatch;
+    if (std::memcmp(held, &image[a], LINK_BLOCK_SIZE) != 0) return Attempt::mismatch;
     return Attempt::ok;
 }
 

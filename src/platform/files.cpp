@@ -73,6 +73,25 @@ bool is_regular_file(const std::string& name) {
 
 bool is_space_error(int e) { return e == ENOSPC || e == EDQUOT; }
 
+// The file may be written: the system grants it to this program, and it is
+// not write-protected (without any write permission, as DOS marks a file
+// read-only), which root, whom the system lets write anything, respects too.
+bool may_write(const std::string& path, const struct stat& st) {
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
+           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Gives the new file the old one's owner, group and permission bits; false
+// when the owner or group cannot be kept.
+bool take_over_ownership(int fd, const struct stat& old) {
+    struct stat now {};
+    if (fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    // After the owner: a change of owner may clear the set-id bits.
+    return fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 FileResult failure_of(int e) { return is_space_error(e) ? FileResult::no_space : FileResult::failed; }
 
 class TempFile {
@@ -133,6 +152,78 @@ void sync_current_directory() {
     // directory does not undo that.
     fsync(fd);
     close(fd);
+}
+
+// What the safe replacement came to; no_second_copy when it failed because
+// no copy could be made beside the old file (no room, a directory that may
+// not be written, an owner that cannot be kept), which writing in place may
+// still overcome.
+struct Outcome {
+    FileResult result;
+    bool no_second_copy = false;
+};
+
+Outcome stopped_by(int e) { return {failure_of(e), is_space_error(e)}; }
+
+// The safe way: a new file beside the old one, flushed to disk, then renamed
+// over it. Whatever fails, the old file is as it was.
+Outcome replace_through_copy(const std::string& target, const struct stat* old, std::string_view contents,
+                             ReplaceFault fault) {
+    TempFile temp;
+    if (fault == ReplaceFault::create) return {FileResult::failed};
+    if (fault == ReplaceFault::create_denied) return {FileResult::failed, true};
+    if (!temp.create(target)) {
+        const int e = errno;
+        return {failure_of(e), is_space_error(e) || e == EACCES || e == EPERM};
+    }
+    // The replacement is the old file again to everyone who may use it.
+    if (old && !take_over_ownership(temp.fd(), *old)) return {FileResult::failed, true};
+
+    if (fault == ReplaceFault::write_no_space) return {FileResult::no_space, true};
+    if (fault == ReplaceFault::write) return {FileResult::failed};
+    if (!write_all(temp.fd(), contents)) return stopped_by(errno);
+
+    if (fault == ReplaceFault::sync) return {FileResult::failed};
+    if (fsync(temp.fd()) != 0) return stopped_by(errno);
+    if (!temp.close_file()) return stopped_by(errno);
+
+    if (fault == ReplaceFault::rename) return {FileResult::failed};
+    if (rename(temp.path().c_str(), target.c_str()) != 0) return {FileResult::failed};
+    temp.release();
+    sync_current_directory();
+    return {FileResult::ok};
+}
+
+// The way left when no second copy can be made: the old file written over in
+// its own blocks, flushed, and cut to the new length. Room the new contents
+// need beyond those blocks is taken first, so that a full disk stops the save
+// before anything of the old file is overwritten. Not proof against a crash
+// in the middle of the write, which the copy is.
+FileResult write_in_place(const std::string& target, const struct stat& old, std::string_view contents,
+                          bool disk_full) {
+    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return failure_of(errno);
+    struct FdCloser {
+        int fd;
+        ~FdCloser() {
+            if (fd >= 0) close(fd);
+        }
+    } closer{fd};
+    struct stat now {};
+    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        return FileResult::failed;
+    const off_t size = static_cast<off_t>(contents.size());
+    const bool has_the_room = now.st_size >= size && now.st_blocks * 512 >= size;
+    if (!has_the_room) {
+        if (disk_full) return FileResult::no_space;
+        if (int e = posix_fallocate(fd, 0, size); e != 0) return failure_of(e);
+    }
+    if (!write_all(fd, contents)) return failure_of(errno);
+    if (now.st_size > size && ftruncate(fd, size) != 0) return failure_of(errno);
+    if (fsync(fd) != 0) return failure_of(errno);
+    closer.fd = -1;
+    if (close(fd) != 0) return failure_of(errno);
+    return FileResult::ok;
 }
 
 }  // namespace
@@ -210,32 +301,16 @@ FileResult read_text_file(std::string_view name, size_t limit, std::string& text
 
 FileResult replace_file(std::string_view name, std::string_view contents) {
     const ReplaceFault fault = std::exchange(g_fault, ReplaceFault::none);
-    auto fault_at = [fault](ReplaceFault step) { return fault == step; };
     if (name.empty() || name.find('/') != std::string_view::npos) return FileResult::failed;
     std::string target = find_name_any_case(name).value_or(std::string(name));
     struct stat old {};
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return FileResult::failed;
+    if (exists && !may_write(target, old)) return FileResult::write_protected;
 
-    TempFile temp;
-    if (fault_at(ReplaceFault::create)) return FileResult::failed;
-    if (!temp.create(target)) return failure_of(errno);
-    // The replacement keeps the permissions the old file had.
-    if (exists) (void)fchmod(temp.fd(), old.st_mode & 07777);
-
-    if (fault_at(ReplaceFault::write_no_space)) return FileResult::no_space;
-    if (fault_at(ReplaceFault::write)) return FileResult::failed;
-    if (!write_all(temp.fd(), contents)) return failure_of(errno);
-
-    if (fault_at(ReplaceFault::sync)) return FileResult::failed;
-    if (fsync(temp.fd()) != 0) return failure_of(errno);
-    if (!temp.close_file()) return failure_of(errno);
-
-    if (fault_at(ReplaceFault::rename)) return FileResult::failed;
-    if (rename(temp.path().c_str(), target.c_str()) != 0) return FileResult::failed;
-    temp.release();
-    sync_current_directory();
-    return FileResult::ok;
+    Outcome copied = replace_through_copy(target, exists ? &old : nullptr, contents, fault);
+    if (copied.result == FileResult::ok || !exists || !copied.no_second_copy) return copied.result;
+    return write_in_place(target, old, contents, fault == ReplaceFault::write_no_space);
 }
 
 void set_free_space_for_tests(std::optional<uint64_t> bytes) { g_fixed_free_space = bytes; }

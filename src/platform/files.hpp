@@ -32,7 +32,7 @@ std::optional<std::string> find_name_any_case(std::string_view name);
 // characters; returns true when the text ended (Ctrl-Z seen or limit reached).
 bool append_text_mode(std::string& text, std::string_view raw, size_t limit);
 
-enum class FileResult { ok, not_found, no_space, failed };
+enum class FileResult { ok, not_found, no_space, write_protected, failed };
 
 // Reads the regular file `name` (found in any case) in text mode, up to
 // `limit` characters of text. Devices and pipes are refused.
@@ -42,12 +42,17 @@ FileResult read_text_file(std::string_view name, size_t limit, std::string& text
 // any case, else created as given) by `contents`, whole or not at all: the
 // contents go to a new file in the same directory, which is flushed to disk
 // and renamed over the old one. On any failure the old file is as it was.
-// An existing file keeps its permission bits; a new one gets 0666 less umask.
+// An existing file keeps its owner, group and permission bits; a new one gets
+// 0666 less umask. An existing file that may not be written (the system
+// refuses it, or it has no write permission at all, which keeps root off it
+// too) is left alone: write_protected.
 FileResult replace_file(std::string_view name, std::string_view contents);
 
 // Test aid: the next replace_file fails at the given step as if the system
 // had refused it (step none: no fault).
-enum class ReplaceFault { none, create, write_no_space, write, sync, rename };
+// create_denied: the directory may not be written; write_no_space: the disk
+// is full, also for a file written in place that would need more room.
+enum class ReplaceFault { none, create, create_denied, write_no_space, write, sync, rename };
 void inject_replace_fault_for_tests(ReplaceFault fault);
 
 }  // namespace platform

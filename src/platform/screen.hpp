@@ -39,6 +39,13 @@ struct KeyScriptEnded : std::runtime_error {
     KeyScriptEnded() : std::runtime_error("key script ended") {}
 };
 
+// Thrown out of a backend's wait for a key when the user chose, at the
+// backend's own notice (a terminal too small for the screen), to leave the
+// program; the program ends as after QUIT.
+struct LeaveRequested : std::runtime_error {
+    LeaveRequested() : std::runtime_error("leaving chosen at the terminal's notice") {}
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;

@@ -1,5 +1,6 @@
 #include "platform/serial.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,59 @@ bool is_raw_9600_8n2(const struct termios& t) {
            t.c_cc[VMIN] == 0 && t.c_cc[VTIME] == 0;
 }
 
+// The open ports, where a signal handler can reach them: a fixed table,
+// claimed and given up with atomic operations only, so that ports of several
+// threads come and go while a handler may read it. A port that finds the
+// table full is restored by its close alone.
+constexpr int MAX_OPEN_PORTS = 64;
+struct OpenPort {
+    std::atomic<int> fd{-1};  // -1 free, CLAIMED while being filled in
+    std::atomic<bool> have_saved{false};
+    std::atomic<bool> exclusive{false};
+    struct termios saved {};  // written before have_saved is set
+};
+constexpr int CLAIMED = -2;
+OpenPort g_open_ports[MAX_OPEN_PORTS];
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handlers read the table");
+
+int claim_slot(int fd) {
+    for (int i = 0; i < MAX_OPEN_PORTS; ++i) {
+        int expected = -1;
+        if (g_open_ports[i].fd.compare_exchange_strong(expected, CLAIMED)) {
+            g_open_ports[i].have_saved.store(false);
+            g_open_ports[i].exclusive.store(false);
+            g_open_ports[i].fd.store(fd);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void note_saved(int slot, const struct termios& saved) {
+    if (slot < 0) return;
+    g_open_ports[slot].saved = saved;
+    g_open_ports[slot].have_saved.store(true);
+}
+
+void note_exclusive(int slot, bool exclusive) {
+    if (slot >= 0) g_open_ports[slot].exclusive.store(exclusive);
+}
+
+void release_slot(int slot) {
+    if (slot >= 0) g_open_ports[slot].fd.store(-1);
+}
+
 }  // namespace
+
+void restore_serial_ports_for_exit() {
+    for (OpenPort& p : g_open_ports) {
+        const int fd = p.fd.load();
+        if (fd < 0) continue;
+        if (p.have_saved.load()) tcsetattr(fd, TCSANOW, &p.saved);
+        if (p.exclusive.load()) ioctl(fd, TIOCNXCL);
+    }
+}
 
 std::string serial_device_path(int port) {
     const char* var = port == 1 ? "QD6_COM2" : "QD6_COM1";
@@ -102,9 +155,13 @@ bool SerialPort::open(const std::string& path) {
     // Two programmers on one line would interleave their frames: take it alone.
     // The lock holds for root too, who is not stopped by TIOCEXCL.
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return fail(serial_open_error(path, errno));
+    // Known to the signal handlers before anything of the device is changed.
+    slot_ = claim_slot(fd_);
     exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
+    note_exclusive(slot_, exclusive_);
     if (tcgetattr(fd_, &saved_) != 0) return fail(path + ": " + std::strerror(errno));
     have_saved_ = true;
+    note_saved(slot_, saved_);
     if (!configure()) return false;
 
     // Cables that take their power from the modem lines need DTR and RTS up;
@@ -150,6 +207,9 @@ void SerialPort::close() {
     // set: a refused open must not take it from the program holding the line.
     if (exclusive_ && !gone_) ioctl(fd_, TIOCNXCL);
     exclusive_ = false;
+    // Out of the handlers' table before the number can be another file's.
+    release_slot(slot_);
+    slot_ = -1;
     ::close(fd_);  // releases the lock
     fd_ = -1;
     if (trace_fd_ >= 0) ::close(trace_fd_);

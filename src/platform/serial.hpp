@@ -17,6 +17,12 @@ std::string serial_device_path(int port);
 // value), e.g. "/dev/ttyUSB0: Permission denied (join group dialout)".
 std::string serial_open_error(const std::string& path, int err);
 
+// For the handlers of the signals that end the program: every port still open
+// gets back the settings it had before it was opened and loses the exclusive
+// mark this program set on it (the lock goes with the process). Ports of any
+// thread; async-signal-safe; the ports stay open.
+void restore_serial_ports_for_exit();
+
 // What a wait for input ended with.
 enum class SerialWait { readable, timed_out, gone };
 
@@ -72,6 +78,7 @@ private:
     void trace(const char* dir, const uint8_t* data, size_t n);
 
     int fd_ = -1;
+    int slot_ = -1;  // in the table of open ports the signal handlers restore
     int trace_fd_ = -1;
     bool gone_ = false;
     bool have_saved_ = false;

@@ -17,8 +17,17 @@ struct TerminalUnavailable : std::runtime_error {
 
 // Takes over the terminal: raw keys, the 80 x 25 grid shown with PC colours.
 // One at a time. The terminal is restored by shutdown(), and also when the
-// program ends by SIGTERM, SIGHUP, SIGINT, SIGQUIT or abort() meanwhile.
-std::unique_ptr<Backend> make_terminal_backend();
+// program ends by SIGTERM, SIGHUP, SIGINT, SIGQUIT or abort() meanwhile; then
+// the serial ports still open are restored as well.
+// While the terminal is smaller than 80 x 25 the screen cannot be shown: a
+// notice names the program and asks for a larger window. Esc there asks
+// "Are You Sure (Y/N)?" under `leaving_warning` (what leaving costs; nothing
+// shown when empty); yes throws LeaveRequested out of wait_key.
+struct SmallTerminalNotice {
+    std::string program = "qd6";
+    std::string leaving_warning;
+};
+std::unique_ptr<Backend> make_terminal_backend(const SmallTerminalNotice& notice = {});
 
 // What a terminal can show of colour.
 enum class ColourDepth { none, eight, sixteen };

@@ -3,7 +3,8 @@
 // Output goes through ncurses, which sends only what changed; the keyboard is
 // read raw from standard input and decoded here (ncurses' own key reading is
 // not used, so its timing and key tables do not get in the way). The terminal's
-// settings are restored on every way out: shutdown, the fatal signals, exit().
+// settings are restored on every way out: shutdown, the fatal signals, exit();
+// on the fatal signals the serial ports still open are given back too.
 #include "platform/terminal.hpp"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -24,6 +26,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/key_decoder.hpp"
+#include "platform/serial.hpp"
 
 namespace platform {
 
@@ -81,6 +84,7 @@ void on_fatal_signal(int sig) {
     // as with system(): this program goes on when the child ends.
     if (g_suspended && (sig == SIGINT || sig == SIGQUIT)) return;
     restore_terminal_raw();
+    restore_serial_ports_for_exit();  // a transfer cut short leaves no port set up or taken
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -201,7 +205,7 @@ bool locale_can_show(wchar_t w) {
 
 class TerminalBackend : public Backend {
 public:
-    TerminalBackend();
+    explicit TerminalBackend(const SmallTerminalNotice& notice);
     ~TerminalBackend() override { shutdown(); }
 
     void present(const Grid& grid) override;
@@ -220,6 +224,7 @@ private:
     void ask_for_full_size();
     void handle_resize();
     void show_too_small_notice();
+    void take_key_at_notice(KeyWord key);
     void put_cell(int row, int col, const Cell& cell);
     short pair_for(const CellStyle& style);
     void show_cursor(const Grid& grid);
@@ -242,11 +247,13 @@ private:
     int rows_ = 0, cols_ = 0;
     bool too_small_ = false;
     bool notice_shown_ = false;
+    SmallTerminalNotice notice_;
+    bool asking_to_leave_ = false;  // the notice asks "Are You Sure (Y/N)?"
     bool suspended_ = false;
 };
 
-TerminalBackend::TerminalBackend()
-    : source_(STDIN_FILENO, -1), decoder_(source_) {
+TerminalBackend::TerminalBackend(const SmallTerminalNotice& notice)
+    : source_(STDIN_FILENO, -1), decoder_(source_), notice_(notice) {
     if (g_backend_alive) throw TerminalUnavailable("the terminal is already in use");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw TerminalUnavailable("qd6 needs a terminal: standard input and output must be one");
@@ -353,17 +360,23 @@ void TerminalBackend::handle_resize() {
         shown_valid_ = false;
     }
     too_small_ = small;
+    if (!small) asking_to_leave_ = false;  // the screen is back: no question stands
 }
 
 void TerminalBackend::show_too_small_notice() {
     erase();
     attrset(A_NORMAL);
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "qd6 needs a terminal of at least 80 x 25; this one is %d x %d. "
-                  "Please enlarge the window.",
-                  cols_, rows_);
-    mvaddstr(0, 0, text);
+    const std::string& name = notice_.program;
+    std::string text = name + " needs a terminal of at least 80 x 25; this one is " + std::to_string(cols_) +
+                       " x " + std::to_string(rows_) + ".\n";
+    if (asking_to_leave_) {
+        text += "Leave " + name + "?";
+        if (!notice_.leaving_warning.empty()) text += " " + notice_.leaving_warning;
+        text += "\nAre You Sure (Y/N)?";
+    } else {
+        text += "Please enlarge the window. Press Esc to leave " + name + ".";
+    }
+    mvaddstr(0, 0, text.c_str());
     if (cursor_state_ != 0) {
         curs_set(0);
         cursor_state_ = 0;
@@ -454,13 +467,35 @@ KeyWord TerminalBackend::wait_key(const Grid& grid) {
         if (std::optional<KeyWord> kept = pasted_.take(); kept && !too_small_) return *kept;
         std::optional<KeyWord> key = decoder_.next_key(ByteSource::WAIT_FOREVER);
         if (key) {
-            if (too_small_) continue;  // typed at the notice: not meant for the program
+            if (too_small_) {
+                // Typed at the notice: not meant for the program (a paste is dropped).
+                if (!decoder_.last_key_pasted()) take_key_at_notice(*key);
+                continue;
+            }
             if (decoder_.last_key_pasted() && !pasted_.accepting()) continue;  // no line editor takes it
             return *key;
         }
         if (source_.closed()) hang_up();
         if (!g_resized) drain_wake_pipe();
     }
+}
+
+// Esc at the notice asks whether to leave; yes leaves, no or Esc brings the
+// notice back; other keys do nothing.
+void TerminalBackend::take_key_at_notice(KeyWord key) {
+    const int c = key & 0xFF;
+    if (!asking_to_leave_) {
+        if (key != KEY_ESC) return;
+        asking_to_leave_ = true;
+    } else if (c == 'y' || c == 'Y') {
+        asking_to_leave_ = false;
+        throw LeaveRequested();
+    } else if (c == 'n' || c == 'N' || key == KEY_ESC) {
+        asking_to_leave_ = false;
+    } else {
+        return;
+    }
+    show_too_small_notice();
 }
 
 void TerminalBackend::flush_keys() {
@@ -522,12 +557,15 @@ void TerminalBackend::shutdown() {
 void TerminalBackend::hang_up() {
     // The terminal is gone: end as a hang-up would.
     shutdown();
+    restore_serial_ports_for_exit();
     raise(SIGHUP);
     _exit(128 + SIGHUP);
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> make_terminal_backend() { return std::make_unique<TerminalBackend>(); }
+std::unique_ptr<Backend> make_terminal_backend(const SmallTerminalNotice& notice) {
+    return std::make_unique<TerminalBackend>(notice);
+}
 
 }  // namespace platform

@@ -47,17 +47,17 @@ private:
 
 const char* flag_label(uint8_t v) { return v ? "O" : "X"; }
 
-// A tone index the tables do not hold (the radio keeps 7 bits) shows as
-// question marks rather than reading past the table.
+// A tone index the tables do not hold shows as question marks rather than
+// reading past the table.
 const char* ctcss_label(uint8_t index) {
     if (index == 0) return "NO   ";
-    if (index > CTCSS_TONE_COUNT) return "?????";
+    if (index > CTCSS_TONE_COUNT) return UNKNOWN_CTCSS_TEXT;
     return CTCSS_TONES[index - 1];
 }
 
 const char* dcs_label(uint8_t index) {
     if (index == 0) return "NO ";
-    if (index > DCS_CODE_COUNT) return "???";
+    if (index > DCS_CODE_COUNT) return UNKNOWN_DCS_TEXT;
     return DCS_CODES[index - 1];
 }
 

@@ -11,6 +11,7 @@
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
+#include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "screens/configuration.hpp"
 
@@ -18,6 +19,8 @@ namespace {
 
 constexpr const char* KEY_HELP_BACK = "Esc = Back To Main Menu";
 constexpr int REASON_WIDTH = 79;  // columns 2 to 80 of the prompt row
+// How long "ROM DATA ERASING !!" stands before the main menu draws over it.
+constexpr uint32_t ERASING_NOTE_MS = 500;
 
 // The radio's bytes PROGRAM RADIO compares with the program, in the order they
 // are read.
@@ -67,6 +70,10 @@ void open_port_afresh() {
     set_link_progress(show_percent_completed);
 }
 
+// And gives it back as soon as its transfer is over, before any message waits
+// for a key: between operations another program may use the line.
+void give_port_back() { serial_close(); }
+
 // The note of what is going on, shown at once: the transfer that follows
 // draws nothing until its first block is done.
 void show_activity(int x, int y, const char* text) {
@@ -95,8 +102,10 @@ int fail_with(int message) {
     return -1;
 }
 
-int block_transfer_failure(int link_result, int link_message) {
-    return fail_with(link_result == -2 ? MSG_VERIFY_ERROR : link_message);
+// The message for a block transfer's result, 0 when it succeeded.
+int transfer_message(int link_result, int link_message) {
+    if (link_result == 0) return 0;
+    return link_result == -2 ? MSG_VERIFY_ERROR : link_message;
 }
 
 // Reads the radio's model bytes; false when the link failed.
@@ -136,6 +145,18 @@ bool accept_data_kind() {
     return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
 }
 
+// PROGRAM RADIO's part on the line: 0 done, else the message to show.
+int send_program(int mode) {
+    if (mode != 0) return transfer_message(write_image(mode), MSG_EEPROM_WRITE_ERROR);
+    uint8_t radio[std::size(MODEL_CHECK_ADDRESSES)] = {};
+    if (!read_model_bytes(radio)) return MSG_EEPROM_WRITE_ERROR;
+    if (!same_kind_of_radio(radio)) return MSG_MODEL_TYPE_UNMATCH;
+    if constexpr (family::IS_D) {
+        if (!write_single_bytes()) return MSG_EEPROM_WRITE_ERROR;
+    }
+    return transfer_message(write_image(0), MSG_EEPROM_WRITE_ERROR);
+}
+
 }  // namespace
 
 int program_radio(int mode) {
@@ -151,21 +172,9 @@ int program_radio(int mode) {
     // refuses it below.
     encode_image();
     open_port_afresh();
-
-    int result;
-    if (mode != 0) {
-        result = write_image(mode);
-    } else {
-        uint8_t radio[std::size(MODEL_CHECK_ADDRESSES)] = {};
-        if (!read_model_bytes(radio)) return fail_with(MSG_EEPROM_WRITE_ERROR);
-        if (!same_kind_of_radio(radio)) return fail_with(MSG_MODEL_TYPE_UNMATCH);
-        if constexpr (family::IS_D) {
-            if (!write_single_bytes()) return fail_with(MSG_EEPROM_WRITE_ERROR);
-        }
-        result = write_image(0);
-    }
-    if (result != 0) return block_transfer_failure(result, MSG_EEPROM_WRITE_ERROR);
-    return 0;
+    const int message = send_program(mode);
+    give_port_back();
+    return message != 0 ? fail_with(message) : 0;
 }
 
 int read_radio() {
@@ -181,10 +190,11 @@ int read_radio() {
     auto keep_previous = [] { std::memcpy(radio_image, previous, sizeof previous); };
 
     open_port_afresh();
-    int result = read_image();
-    if (result != 0) {
+    const int message = transfer_message(read_image(), MSG_EEPROM_READ_ERROR);
+    give_port_back();
+    if (message != 0) {
         keep_previous();
-        return block_transfer_failure(result, MSG_EEPROM_READ_ERROR);
+        return fail_with(message);
     }
     if (!image_looks_programmed()) {
         keep_previous();
@@ -204,5 +214,6 @@ bool confirm_erase_program() {
     draw_operation_screen("ERASE PROGRAM", true, false);
     if (ask_confirm_until_answered() != CONFIRM_YES) return false;
     show_activity(35, 8, "ROM DATA ERASING !!");
+    platform::delay_ms(ERASING_NOTE_MS);  // shown first, and left up to be read
     return true;
 }

@@ -45,9 +45,11 @@ void derive_program_file_name();
 // The file's contents for the header, the RadioImage and today's date.
 std::string format_program_file();
 // Writes the file under program_file_name: 0 written, -1 it could not be
-// (a name that leaves the current directory, a refusal of the system),
-// -2 not enough disk space. An old file of that name is replaced whole or
-// kept as it was.
+// (a name that leaves the current directory, a write-protected file, a
+// refusal of the system), -2 not enough disk space. An old file of that name
+// is replaced whole or kept as it was; only when no second copy can be made
+// beside it (a nearly full disk, a directory that may not be written) is it
+// written over in place.
 int write_program_file();
 
 // A file as read, held apart until it is taken.

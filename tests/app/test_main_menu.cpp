@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
+#include "platform/screen.hpp"
 #include "support/fixture.hpp"
 
 using testing_support::keys;
@@ -147,6 +150,46 @@ TEST_F(MainMenu, RedrawAfterAnActionUsesTheNormalBackground) {
     }
 }
 
+// Every screen a menu entry opens is cleared to the normal background, in
+// both schemes: the menu hands over with the selection bar's attribute still
+// selected, and a screen cleared in it would show no bar at all in monochrome.
+TEST_F(MainMenu, EveryScreenIsClearedInTheNormalAttribute) {
+    struct Case {
+        const char* name;
+        std::vector<KeyWord> k;
+        const char* screen_name;
+    } cases[] = {
+        {"INITIAL PROGRAM", {KEY_UP, KEY_ENTER, key_for_char('y')}, "INITIAL PROGRAM"},
+        {"PROGRAM RADIO", {KEY_ENTER}, "PROGRAM RADIO"},
+        {"READ RADIO", {KEY_DOWN, KEY_ENTER}, "READ RADIO"},
+        {"LOAD PROGRAM FROM DISK", {KEY_DOWN, KEY_DOWN, KEY_ENTER}, "LOAD PROGRAM FROM DISK"},
+        {"SAVE PROGRAM TO DISK", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, "SAVE PROGRAM TO DISK"},
+        {"EDIT PROGRAM", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, "EDIT PROGRAM"},
+        {"ERASE PROGRAM", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, "ERASE PROGRAM"},
+        {"RADIO CONFIGURATION",
+         {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER},
+         "RADIO CONFIGURATION"},
+    };
+    for (bool monochrome : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (monochrome ? ", monochrome" : ", colour"));
+            set_screen_scheme(monochrome);
+            draw_main_screen();
+            script(c.k);
+            EXPECT_FALSE(run([] { run_main_menu(); }));
+            ASSERT_EQ(text(50, 1, static_cast<int>(std::strlen(c.screen_name))), c.screen_name);
+            // Columns 1 and 80 hold no text on these screens, only what the
+            // clear left (the edit pages' headings aside).
+            for (int y = 3; y <= 25; ++y)
+                for (int x : {1, 80})
+                    if (text(x, y, 1) == " ") {
+                        EXPECT_EQ(attr(x, y), attr_normal) << "column " << x << ", row " << y;
+                    }
+        }
+    }
+    set_screen_scheme(false);
+}
+
 // INITIAL PROGRAM opens only after its warning question is answered yes; an
 // invalid answer brings the warning back with the question.
 TEST_F(MainMenu, InitialProgramAsksItsWarningFirst) {
@@ -221,6 +264,27 @@ TEST_F(MainMenu, ProgrammerEndsWithEndOfJob) {
     EXPECT_EQ(platform::grid().cursor, platform::CursorShape::block);
     EXPECT_EQ(row(1), std::string(80, ' '));
     set_screen_scheme(false);
+}
+
+// Leaving from the terminal's own notice (a window too small for the screen)
+// ends the programmer as QUIT does: "End of Job", the terminal given back.
+TEST_F(MainMenu, LeavingFromTheTerminalsNoticeEndsWithEndOfJob) {
+    struct LeavingBackend : platform::HeadlessBackend {
+        int shutdowns = 0;
+        KeyWord wait_key(const platform::Grid&) override { throw platform::LeaveRequested(); }
+        void shutdown() override { ++shutdowns; }
+    };
+    auto backend = std::make_unique<LeavingBackend>();
+    LeavingBackend& leaving = *backend;
+    platform::set_backend(std::move(backend));
+    screen = &leaving;
+    const char* argv[] = {"qd6", nullptr};
+    testing::internal::CaptureStdout();
+    int rc = programmer_main(1, const_cast<char**>(argv));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, "End of Job\n");
+    EXPECT_EQ(leaving.shutdowns, 1);
 }
 
 TEST_F(MainMenu, BadOptionPrintsUsageBeforeTheScreen) {

@@ -84,7 +84,7 @@ def test_too_small_window_shows_notice_and_redraws():
         s.wait_for("MAIN MENU")
         s.tmux("resize-window", "-t", "e2e", "-x", "70", "-y", "20")
         s.wait_for("needs a terminal of at least 80 x 25; this one is 70 x 20")
-        s.send("Escape")  # typed at the notice: dropped
+        s.send("Escape")  # at the notice: the question to leave, dropped by the enlargement
         s.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
         s.wait_for("MAIN MENU")
         s.wait_for("USE CURSOR KEYS")

@@ -30,12 +30,15 @@ class E2EFailure(AssertionError):
 
 
 class Session:
-    def __init__(self, argv, term="tmux-256color", env=None, keep_shell=True, after=None):
+    def __init__(self, argv, term="tmux-256color", env=None, keep_shell=True, after=None,
+                 size=(WIDTH, HEIGHT)):
         """argv: the program and its arguments. With keep_shell the program
         runs under sh, which then prints "EXIT=<status>", runs the shell
         command `after` if given, and stays, so what the program printed last
-        remains on the screen to be read."""
+        remains on the screen to be read. `size`: the terminal's columns and
+        rows from the start."""
         self.argv = list(argv)
+        self.size = size
         self.term = term
         self.env = dict(env or {})
         self.keep_shell = keep_shell
@@ -81,12 +84,13 @@ class Session:
         env.update(self.env)
         for k, v in env.items():
             env_args += ["-e", "%s=%s" % (k, v)]
-        self.tmux("-f", conf, "new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT),
+        width, height = self.size
+        self.tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
                   "-s", "e2e", "-c", self.dir, *env_args, "sh", "-c", command)
         self.started = True
         size = self.display("#{pane_width}x#{pane_height}")
-        if size != "%dx%d" % (WIDTH, HEIGHT):
-            raise E2EFailure("the pane is %s, not %dx%d" % (size, WIDTH, HEIGHT))
+        if size != "%dx%d" % (width, height):
+            raise E2EFailure("the pane is %s, not %dx%d" % (size, width, height))
 
     def close(self):
         if self.started:

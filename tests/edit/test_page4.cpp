@@ -495,6 +495,43 @@ TEST_F(Page4, ToneSteppingSkipsNoToneWhileTheOtherHasNone) {
     }
 }
 
+// An index beyond the tables (from a file or a radio; the radio keeps 7 bits)
+// is not a tone: it shows as question marks, as RADIO CONFIGURATION shows it,
+// never as "NO TONE", and any step brings it back into the table.
+TEST_F(Page4, ToneIndexBeyondTheTableShowsAsNoValue) {
+    struct Case {
+        uint8_t kind;
+        int rx, tx;
+        int item;
+        const char* shown;
+        KeyWord key;
+        int stepped;
+    } cases[] = {
+        {TONE_CTCSS, 63, 2, RX_TONE, " 63 ?????  ", KEY_RIGHT, 0},
+        {TONE_CTCSS, 63, 0, RX_TONE, " 63 ?????  ", KEY_RIGHT, 1},
+        {TONE_CTCSS, 3, 51, TX_TONE, " 51 ?????  ", KEY_LEFT, 50},
+        {TONE_DCS, 127, 1, RX_TONE, "127 ???    ", KEY_LEFT, 104},
+        {TONE_DCS, 1, 105, TX_TONE, "105 ???    ", KEY_RIGHT, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << int(c.kind) << " rx " << c.rx << " tx " << c.tx);
+        reset_program_data();
+        group_count = 0;
+        total_channel_count = 0;
+        add_group(1);
+        ch(0).tone_select = c.kind;
+        ch(0).rx_tone_index = static_cast<uint8_t>(c.rx);
+        ch(0).tx_tone_index = static_cast<uint8_t>(c.tx);
+        const int row = c.item == RX_TONE ? 13 : 16;
+        EXPECT_EQ(page({}), -100);
+        EXPECT_EQ(text(29, row, 11), c.shown);
+        EXPECT_EQ(page(to(c.item) + std::vector<KeyWord>{KEY_ENTER}), -100);
+        EXPECT_EQ(text(10, 24, 11), c.shown) << "in the editor";
+        EXPECT_EQ(page(to(c.item) + std::vector<KeyWord>{KEY_ENTER, c.key, KEY_ENTER}), -100);
+        EXPECT_EQ(c.item == RX_TONE ? ch(0).rx_tone_index : ch(0).tx_tone_index, c.stepped);
+    }
+}
+
 TEST_F(Page4, ToneEditorPromptsByKind) {
     add_group(1);
     ch(0).tone_select = TONE_DCS;

@@ -194,16 +194,38 @@ TEST_F(RadioLinkTest, CorruptedReadBackIsRetriedWithTheCounterCarriedOver) {
     }
 }
 
-TEST_F(RadioLinkTest, LowerCaseHexFailsTheWriteReadBack) {
-    qd6sim::Faults f;
-    f.lowercase = true;
-    qd6sim::Eeprom program = pattern_image(4);
-    for (int i = 0x40; i < 0x50; ++i) program[i] = 0xAB;  // letters in the first block written
-    start_radio(f, program);
-    std::memcpy(radio_image, program.data(), IMAGE_SIZE);
-    EXPECT_EQ(write_image(0), -2);
-    EXPECT_EQ(count("130"), 4);
-    EXPECT_EQ(count("140"), 4);
+// The read-back is compared by the values its digits stand for, as every
+// other reply is read: lower-case letters are the same bytes. A digit that
+// stands for another value is a mismatch in either case.
+TEST_F(RadioLinkTest, WriteReadBackIsComparedByValue) {
+    struct Case {
+        const char* name;
+        bool lowercase;
+        int corrupt_block;
+        int result, writes;
+    } cases[] = {
+        {"lower-case radio", true, -1, 0, 124},
+        {"lower-case radio, one block always read back wrong", true, 0x040, -2, 4},
+        {"upper-case radio, one block always read back wrong", false, 0x040, -2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qd6sim::Faults f;
+        f.lowercase = c.lowercase;
+        f.corrupt_block = c.corrupt_block;
+        f.corrupt_times = -1;
+        qd6sim::Eeprom program = pattern_image(4);
+        for (int i = 0x40; i < 0x50; ++i) program[i] = 0xAB;  // letters in the first block written
+        start_radio(f, pattern_image(5));
+        std::memcpy(radio_image, program.data(), IMAGE_SIZE);
+        EXPECT_EQ(write_image(0), c.result);
+        EXPECT_EQ(count("130"), c.writes);
+        EXPECT_EQ(count("140"), c.writes);
+        if (c.result == 0) {
+            const qd6sim::Eeprom held = radio->eeprom();
+            EXPECT_EQ(std::memcmp(held.data() + 0x40, program.data() + 0x40, IMAGE_SIZE - 0x40), 0);
+        }
+    }
 }
 
 TEST_F(RadioLinkTest, LowerCaseHexIsReadAsTheSameBytes) {

@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -121,6 +125,92 @@ TEST(SerialPort, ExclusiveUseEndsWithTheClose) {
     ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
     ::close(keeper);
+}
+
+// A pseudo-terminal with a descriptor of the test's on the device, set to
+// settings of its own: cooked, at `speed`.
+struct WatchedLine {
+    Pty pty;
+    int keeper = -1;
+    speed_t speed;
+    explicit WatchedLine(speed_t s) : speed(s) {
+        keeper = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY);
+        struct termios t {};
+        if (keeper < 0 || tcgetattr(keeper, &t) != 0) return;
+        t.c_lflag |= ICANON | ECHO;
+        cfsetispeed(&t, speed);
+        cfsetospeed(&t, speed);
+        tcsetattr(keeper, TCSANOW, &t);
+    }
+    ~WatchedLine() {
+        if (keeper >= 0) ::close(keeper);
+    }
+    speed_t speed_now() const {
+        struct termios t {};
+        tcgetattr(keeper, &t);
+        return cfgetospeed(&t);
+    }
+    int exclusive() const {
+        int x = -1;
+        ioctl(keeper, TIOCGEXCL, &x);
+        return x;
+    }
+};
+
+// What the handlers of the signals that end the program do: every port still
+// open gets the settings it had before the open and loses this program's
+// exclusive mark; a port closed already is not touched again.
+TEST(SerialPort, RestoreForTheEndGivesEveryOpenPortBack) {
+    WatchedLine lines[] = {WatchedLine(B1200), WatchedLine(B2400), WatchedLine(B4800)};
+    platform::SerialPort ports[3];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_GE(lines[i].keeper, 0);
+        ASSERT_TRUE(ports[i].open(lines[i].pty.path)) << ports[i].error();
+        ASSERT_EQ(lines[i].speed_now(), B9600);
+        ASSERT_EQ(lines[i].exclusive(), 1);
+    }
+    ports[1].close();
+    // Another program sets the closed line up its own way.
+    struct termios other {};
+    ASSERT_EQ(tcgetattr(lines[1].keeper, &other), 0);
+    cfsetospeed(&other, B300);
+    cfsetispeed(&other, B300);
+    ASSERT_EQ(tcsetattr(lines[1].keeper, TCSANOW, &other), 0);
+
+    platform::restore_serial_ports_for_exit();
+
+    for (int i : {0, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].speed_now(), lines[i].speed);
+        EXPECT_EQ(lines[i].exclusive(), 0);
+    }
+    EXPECT_EQ(lines[1].speed_now(), B300) << "a closed port is not ours to restore";
+}
+
+// Ports opened and closed in threads at once, as a tool that programs several
+// radios does: the ones open at the end are all restored.
+TEST(SerialPort, RestoreForTheEndCoversPortsOfEveryThread) {
+    constexpr int THREADS = 8, CYCLES = 40;
+    std::vector<std::unique_ptr<WatchedLine>> lines;
+    for (int i = 0; i < THREADS; ++i) lines.push_back(std::make_unique<WatchedLine>(B1200));
+    platform::SerialPort ports[THREADS];
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < THREADS; ++i)
+        threads.emplace_back([&, i] {
+            for (int c = 0; c < CYCLES; ++c) {
+                if (!ports[i].open(lines[i]->pty.path)) ++failures;
+                if (c + 1 < CYCLES) ports[i].close();
+            }
+        });
+    for (auto& t : threads) t.join();
+    ASSERT_EQ(failures.load(), 0);
+    platform::restore_serial_ports_for_exit();
+    for (int i = 0; i < THREADS; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i]->speed_now(), B1200);
+        EXPECT_EQ(lines[i]->exclusive(), 0);
+    }
 }
 
 TEST(SerialPort, DeviceThatCannotBeOpenedGivesTheReason) {

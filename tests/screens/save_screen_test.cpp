@@ -198,6 +198,33 @@ TEST_F(SaveScreenTest, AFailedSaveShowsItsMessageAndStays) {
     }
 }
 
+TEST_F(SaveScreenTest, AWriteProtectedFileShowsInvalidPathAndIsKept) {
+    write_file("KEEP.ROM", "old contents");
+    std::filesystem::permissions("KEEP.ROM", std::filesystem::perms(0444));
+    Keys k;
+    k << KEY_ENTER << "KEEP    ";
+    k.times(5, KEY_DOWN) << KEY_ENTER << "y" << 'x' << KEY_ESC;
+    ASSERT_TRUE(run_save(k));
+    EXPECT_TRUE(was_shown(INVALID_NAME));
+    EXPECT_EQ(read_file("KEEP.ROM"), "old contents");
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"KEEP.ROM"});
+}
+
+// A nearly full disk: a file can still be saved over one of the same name.
+TEST_F(SaveScreenTest, ANearlyFullDiskStillTakesASaveOverAFileOfTheSameName) {
+    write_file("X.ROM", std::string(PROGRAM_FILE_SIZE, 'o'));
+    platform::set_free_space_for_tests(4096);
+    platform::inject_replace_fault_for_tests(platform::ReplaceFault::write_no_space);
+    Keys k;
+    k << KEY_ENTER << "X       ";
+    k.times(5, KEY_DOWN) << KEY_ENTER << "y";
+    ASSERT_TRUE(run_save(k)) << "back to the main menu";
+    EXPECT_FALSE(was_shown(INSUFFICIENT_SPACE));
+    EXPECT_EQ(read_file("X.ROM").substr(0, 10), "2026/12/22");
+    EXPECT_EQ(read_file("X.ROM").size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"X.ROM"});
+}
+
 TEST_F(SaveScreenTest, NoRoomForANewFileShowsInsufficientSpace) {
     platform::set_free_space_for_tests(100);
     Keys k = save_keys();

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "app/main_menu.hpp"
@@ -140,6 +144,33 @@ TEST_F(RadioOpsScreen, EraseNotConfirmedChangesNothing) {
         EXPECT_NE(text(35, 8, 19), "ROM DATA ERASING !!");
         EXPECT_EQ(text(2, 23, 19), "Are You Sure (Y/N)?") << "rows 22-24 stay as they are";
     }
+}
+
+// The note is sent to the terminal and left standing a moment before the main
+// menu draws over it; drawn into the grid alone, nobody would ever see it.
+TEST_F(RadioOpsScreen, EraseShowsItsNoteBeforeReturning) {
+    struct Recorder : platform::HeadlessBackend {
+        platform::FakeClock* clock = nullptr;
+        uint64_t note_sent_at = 0;
+        bool note_sent = false;
+        void present(const platform::Grid&) override {
+            ++presents;
+            if (!note_sent && platform::text_at(35, 8, 19) == "ROM DATA ERASING !!") {
+                note_sent = true;
+                note_sent_at = clock->ms;
+            }
+        }
+    };
+    auto backend = std::make_unique<Recorder>();
+    Recorder& recorder = *backend;
+    recorder.clock = &fake_clock;
+    platform::set_backend(std::move(backend));
+    screen = &recorder;
+    script(keys("y"));
+    EXPECT_EQ(erase_program(), 0);
+    ASSERT_TRUE(recorder.note_sent);
+    EXPECT_GE(fake_clock.ms - recorder.note_sent_at, 300u) << "left up long enough to be read";
+    EXPECT_LE(fake_clock.ms - recorder.note_sent_at, 1000u) << "a moment, not a wait";
 }
 
 TEST_F(RadioOpsScreen, ProgramRadioWithoutAGroupShowsTheSummaryAndSendsNothing) {
@@ -406,6 +437,92 @@ TEST_F(RadioOps, ProgramRadioRefusesARadioOfAnotherKindBeforeWriting) {
         EXPECT_EQ(count("110") + count("130"), 0) << "nothing written";
         EXPECT_EQ(radio_eeprom(), radio_contents);
         EXPECT_EQ(current_image()[0x060 + 2], 2) << "the image holds the encoded program all the same";
+    }
+}
+
+// A radio that answers in lower case: its digits stand for the same values in
+// every reply, the model check's and the write read-back's alike. It is
+// programmed and verified; a read-back that really differs is still a verify
+// error. Never written first and then refused for the case of its digits.
+TEST_F(RadioOps, ALowerCaseRadioIsProgrammedAndVerified) {
+    const Image contents = sample_radio_contents();
+    ASSERT_GE(contents[0x01C] >> 4, 0xA) << "the model check reads a letter";
+    struct Case {
+        const char* name;
+        int wrong_block;  // -1: none
+        int rc;
+    } cases[] = {{"good radio", -1, 0}, {"read-back always wrong", 0x100, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qd6sim::Faults f = c.wrong_block < 0 ? qd6sim::Faults{} : read_back_always_wrong(c.wrong_block);
+        f.lowercase = true;
+        const Image before = radio_of_the_samples_kind(contents);
+        start_radio(before, f);
+        start_new_program();
+        image_test::build_sample_program();
+        script({key_for_char('y'), KEY_ESC});
+        EXPECT_EQ(program_radio(0), c.rc);
+        EXPECT_EQ(count("110"), family::IS_D ? 4 : 0);
+        if (c.rc != 0) {
+            EXPECT_TRUE(message_was_shown(MSG_VERIFY_ERROR)) << shown_row(22);
+            EXPECT_EQ(count("130"), (c.wrong_block - 0x040) / 16 + 4);
+            continue;
+        }
+        EXPECT_EQ(count("130"), 124) << "every block verified at the first attempt";
+        const Image after = radio_eeprom();
+        for (int a = 0; a < IMAGE_SIZE; ++a) {
+            bool written = a >= 0x040 || (family::IS_D && a >= 0x03B && a <= 0x03E);
+            ASSERT_EQ(after[a], written ? contents[a] : before[a]) << "byte " << a;
+        }
+    }
+}
+
+// Every operation gives the port back when it ends, however it ends: while
+// the programmer waits at the main menu another program may use the line
+// (no lock, no exclusive mark), and the line has its own settings again.
+TEST_F(RadioOps, EveryOperationGivesThePortBackWhenItEnds) {
+    const Image contents = sample_radio_contents();
+    Image blank;
+    blank.fill(0xFF);
+    struct Case {
+        const char* name;
+        Image radio;
+        int (*op)();
+        int rc;
+    } cases[] = {
+        {"READ RADIO", contents, [] { return read_radio(); }, 0},
+        {"READ RADIO of a blank radio", blank, [] { return read_radio(); }, -1},
+        {"PROGRAM RADIO", radio_of_the_samples_kind(contents), [] { return program_radio(0); }, 0},
+        {"PROGRAM RADIO refused by the model check", blank, [] { return program_radio(0); }, -1},
+        {"INITIAL PROGRAM's write", blank, [] { return program_radio(1); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_radio(c.radio);
+        start_new_program();
+        image_test::build_sample_program();
+        // The line as the user's system had it: cooked, 1200 baud.
+        const std::string path = radio->device_path();
+        int keeper = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(keeper, 0);
+        struct termios before {};
+        ASSERT_EQ(tcgetattr(keeper, &before), 0);
+        before.c_lflag |= ICANON | ECHO;
+        cfsetispeed(&before, B1200);
+        cfsetospeed(&before, B1200);
+        ASSERT_EQ(tcsetattr(keeper, TCSANOW, &before), 0);
+
+        script({key_for_char('y'), KEY_ESC});
+        EXPECT_EQ(c.op(), c.rc);
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(keeper, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "the exclusive mark is taken off";
+        EXPECT_EQ(flock(keeper, LOCK_EX | LOCK_NB), 0) << "nobody holds the lock";
+        struct termios after {};
+        ASSERT_EQ(tcgetattr(keeper, &after), 0);
+        EXPECT_EQ(cfgetospeed(&after), B1200);
+        EXPECT_NE(after.c_lflag & ICANON, 0u);
+        ::close(keeper);
     }
 }
 

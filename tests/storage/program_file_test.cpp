@@ -3,6 +3,7 @@
 #include <csignal>
 #include <random>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,6 +223,63 @@ TEST_F(ProgramFileTest, ReplacementKeepsThePermissionsOfTheOldFile) {
               std::filesystem::perms(0640));
 }
 
+// A write-protected file is neither replaced nor written, whoever saves: a
+// file with no write permission is kept off by root too, whom the system
+// would let write it. The save fails as a refused open does.
+TEST_F(ProgramFileTest, AWriteProtectedFileIsLeftAsItWas) {
+    namespace fs = std::filesystem;
+    constexpr uid_t NOBODY = 65534;
+    struct Case {
+        const char* what;
+        fs::perms mode;
+        bool another_owner;
+    } cases[] = {
+        {"read-only, 0444", fs::perms(0444), false},
+        {"read-only to its owner alone, 0400", fs::perms(0400), false},
+        {"another user's read-only file", fs::perms(0444), true},
+    };
+    const std::string old = "a program kept read-only\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.another_owner && geteuid() != 0) continue;  // only root can give a file away
+        clear_directory();
+        write_file("KEEP.ROM", old);
+        if (c.another_owner) {
+            ASSERT_EQ(chown("KEEP.ROM", NOBODY, NOBODY), 0);
+        }
+        fs::permissions("KEEP.ROM", c.mode);
+        struct stat before {};
+        ASSERT_EQ(stat("KEEP.ROM", &before), 0);
+        name_file("KEEP");
+        EXPECT_EQ(write_program_file(), -1);
+        struct stat after {};
+        ASSERT_EQ(stat("KEEP.ROM", &after), 0);
+        EXPECT_EQ(read_file("KEEP.ROM"), old);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(fs::status("KEEP.ROM").permissions() & fs::perms::mask, c.mode);
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"KEEP.ROM"});
+        fs::permissions("KEEP.ROM", fs::perms::owner_all);
+    }
+}
+
+// The replacement is the old file's again: owner, group and mode.
+TEST_F(ProgramFileTest, ReplacementKeepsTheOwnerOfTheOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    constexpr uid_t NOBODY = 65534;
+    write_file("OWNED.ROM", "old");
+    ASSERT_EQ(chown("OWNED.ROM", NOBODY, NOBODY), 0);
+    std::filesystem::permissions("OWNED.ROM", std::filesystem::perms(0664));
+    name_file("OWNED");
+    ASSERT_EQ(write_program_file(), 0);
+    struct stat st {};
+    ASSERT_EQ(stat("OWNED.ROM", &st), 0);
+    EXPECT_EQ(st.st_uid, NOBODY);
+    EXPECT_EQ(st.st_gid, NOBODY);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(read_file("OWNED.ROM").size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+}
+
 TEST_F(ProgramFileTest, NamesThatLeaveTheDirectoryAreRefused) {
     std::filesystem::create_directory("A");
     std::memcpy(program_header.program_file_name, "A/B.ROM", 8);
@@ -277,15 +335,65 @@ TEST_F(ProgramFileTest, AWriteTheSystemRefusesKeepsTheOldFile) {
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"LIMIT.ROM"});
 }
 
-TEST_F(ProgramFileTest, AReadOnlyDirectoryKeepsTheOldFile) {
+// A directory this user may not write: no second copy can be made beside the
+// file, so a file that may be written is written in place; a read-only one
+// stays as it was.
+TEST_F(ProgramFileTest, AReadOnlyDirectoryGetsAWritableFileWrittenInPlace) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root; the injected faults cover this";
+    namespace fs = std::filesystem;
+    write_file("RW.ROM", "old");
     write_file("RO.ROM", "old");
+    fs::permissions("RO.ROM", fs::perms(0444));
+    fs::permissions(dir, fs::perms(0555));
+    name_file("RW");
+    int written = write_program_file();
+    std::string expected = format_program_file();
     name_file("RO");
-    std::filesystem::permissions(dir, std::filesystem::perms(0555));
-    int rc = write_program_file();
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    EXPECT_EQ(rc, -1);
+    int refused = write_program_file();
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(read_file("RW.ROM"), expected);
+    EXPECT_EQ(refused, -1);
     EXPECT_EQ(read_file("RO.ROM"), "old");
+    EXPECT_EQ(directory_entries(), (std::vector<std::string>{"RO.ROM", "RW.ROM"}));
+}
+
+// When no second copy can be made beside the old file (no room on the disk,
+// or a directory that may not be written), a file that may be written is
+// written in place: over its own blocks, flushed, cut to the program's
+// length. A file that would need more room than the disk has is left alone.
+TEST_F(ProgramFileTest, WithoutRoomForASecondCopyTheFileIsWrittenInPlace) {
+    using platform::ReplaceFault;
+    struct Case {
+        const char* what;
+        ReplaceFault fault;
+        size_t old_size;
+        int result;
+    } cases[] = {
+        {"disk full, an older save of the same name", ReplaceFault::write_no_space, PROGRAM_FILE_SIZE, 0},
+        {"disk full, a longer file", ReplaceFault::write_no_space, 10000, 0},
+        {"disk full, a shorter file would need more room", ReplaceFault::write_no_space, 44, -2},
+        {"directory may not be written", ReplaceFault::create_denied, PROGRAM_FILE_SIZE, 0},
+        {"directory may not be written, a shorter file", ReplaceFault::create_denied, 44, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_directory();
+        const std::string old(c.old_size, 'o');
+        write_file("X.ROM", old);
+        struct stat before {};
+        ASSERT_EQ(stat("X.ROM", &before), 0);
+        platform::set_free_space_for_tests(4096);
+        name_file("X");
+        set_texts("New");
+        platform::inject_replace_fault_for_tests(c.fault);
+        EXPECT_EQ(write_program_file(), c.result);
+        EXPECT_EQ(read_file("X.ROM"), c.result == 0 ? format_program_file() : old);
+        struct stat after {};
+        ASSERT_EQ(stat("X.ROM", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"X.ROM"});
+    }
 }
 
 struct SpaceCase {
