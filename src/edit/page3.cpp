@@ -14,22 +14,17 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "image/setting_texts.hpp"
 
 namespace {
 
 using namespace page_fields;
+namespace st = setting_texts;
 
 // The tone frequencies (Hz) a USER tone index 0-47 selects; index 28, 1600 Hz,
 // is kept when decoded but never reached by stepping.
-constexpr const char* SELCALL_TONE_FREQUENCIES[] = {
-    "459 ", "600 ", "680 ", "740 ", "741 ", "810 ", "825 ", "882 ", "886 ", "930 ", "970 ", "991 ",
-    "1023", "1055", "1060", "1124", "1160", "1164", "1197", "1270", "1275", "1305", "1358", "1400",
-    "1446", "1530", "1540", "1587", "1600", "1640", "1670", "1728", "1747", "1830", "1860", "1869",
-    "1981", "2000", "2010", "2110", "2151", "2200", "2247", "2292", "2400", "2433", "2600", "2800",
-};
-constexpr int USER_TONE_INDEXES = 48;
-constexpr int SKIPPED_TONE = 28;
-static_assert(std::size(SELCALL_TONE_FREQUENCIES) == USER_TONE_INDEXES);
+using st::SELCALL_TONE_FREQUENCIES, st::USER_TONE_INDEXES;
+constexpr int SKIPPED_TONE = st::SKIPPED_USER_TONE;
 
 constexpr int PROMPT_SELCALL_NUMBER = 42;
 constexpr int PROMPT_TONE_FREQUENCY = 59;
@@ -60,12 +55,7 @@ uint8_t* menu_byte() {
 
 // ---- value texts ----------------------------------------------------------
 
-constexpr const char* OFF_ON[] = {"OFF", "ON "};
-constexpr const char* AUTO_IDENT_FORMATS[] = {"OFF             ", "LEADING         ", "TRAILING        ",
-                                              "LEADING+TRAILING"};
-constexpr const char* TONE_STANDARDS[] = {"CCIR  ", "EEA   ", "ZVEI  ", "ZVEI-S", "ZVEI-D", "ZVEI-P", "EIA   ", "USER  "};
-constexpr const char* TONE_LENGTHS[] = {"20 ", "33 ", "40 ", "70 ", "100"};
-constexpr const char* EMERGENCY_PAGER[] = {"EMERGENCY", "PAGER    "};
+using st::OFF_ON, st::AUTO_IDENT_FORMATS, st::TONE_STANDARDS, st::TONE_LENGTHS, st::EMERGENCY_PAGER;
 
 // The nine choices of the tone standard editor, with the standard each stores
 // and the tone length it sets. CCIR-2 is CCIR with 40 ms tones.
@@ -74,19 +64,10 @@ constexpr const char* TONE_STANDARD_CHOICES[] = {"CCIR  ", "CCIR-2", "EEA   ", "
 constexpr uint8_t TONE_LENGTH_OF_CHOICE[] = {4, 2, 2, 3, 3, 3, 3, 1, 4};
 constexpr int USER_CHOICE = 8;
 
-void format_times_50(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 50); }
-void format_reset_time(int v, char* out) {
-    if (v == 0)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v);
-}
-void format_lead_tone(int v, char* out) {
-    if (v == OFF_LEAD_TONE)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%c  ", hex_digit_char(v));
-}
+constexpr auto format_times_50 = st::show_times_50;
+constexpr auto format_reset_time = st::show_reset_time;
+constexpr auto format_lead_tone = st::show_lead_tone;
+static_assert(OFF_LEAD_TONE == 0xFF);
 
 bool has_automatic_id() { return menu().automatic_id_code.code[0] != 0; }
 
@@ -170,67 +151,67 @@ constexpr Stepper range(int lo, int hi) { return Stepper{Step::range, lo, hi}; }
 #define MENU_BYTE(name) menu_byte<&SelcallMenu::name>
 
 const Field FIELDS[27] = {
-    {.label = "SELCALL NUMBER(1-8,D):", .label_col = LEFT_COL, .row = 5, .edit = choose_menu, .right = right_of(1)},
-    {.label = "RX ID NUMBER         :", .label_col = LEFT_COL, .row = 6,
+    {.label = st::LABEL_SELCALL_NUMBER, .label_col = LEFT_COL, .row = 5, .edit = choose_menu, .right = right_of(1)},
+    {.label = st::LABEL_RX_ID_NUMBER, .label_col = LEFT_COL, .row = 6,
      .edit = edit_code<SelcallCode::rx_id_number>, .right = right_of(2)},
-    {.label = "TX ID NUMBER         :", .label_col = LEFT_COL, .row = 7,
+    {.label = st::LABEL_TX_ID_NUMBER, .label_col = LEFT_COL, .row = 7,
      .edit = edit_code<SelcallCode::tx_id_number>, .right = right_of(3)},
-    {.label = "RX RESET CODE        :", .label_col = LEFT_COL, .row = 8,
+    {.label = st::LABEL_RX_RESET_CODE, .label_col = LEFT_COL, .row = 8,
      .edit = edit_code<SelcallCode::rx_reset_code>, .right = right_of(4)},
-    {.label = "ACK TO RESET CODE    :", .label_col = LEFT_COL, .row = 9,
+    {.label = st::LABEL_ACK_TO_RESET_CODE, .label_col = LEFT_COL, .row = 9,
      .edit = edit_code<SelcallCode::ack_to_reset_code>, .right = right_of(5)},
-    {.label = "ACK TO CALL CODE     :", .label_col = LEFT_COL, .row = 10,
+    {.label = st::LABEL_ACK_TO_CALL_CODE, .label_col = LEFT_COL, .row = 10,
      .edit = edit_code<SelcallCode::ack_to_call_code>, .right = right_of(6)},
-    {.label = "REPEATER ACCESS CODE :", .label_col = LEFT_COL, .row = 11,
+    {.label = st::LABEL_REPEATER_ACCESS_CODE, .label_col = LEFT_COL, .row = 11,
      .edit = edit_code<SelcallCode::repeater_access_code>, .right = right_of(7)},
-    {.label = "AUTOMATIC ID CODE    :", .label_col = LEFT_COL, .row = 12,
+    {.label = st::LABEL_AUTOMATIC_ID_CODE, .label_col = LEFT_COL, .row = 12,
      .edit = edit_code<SelcallCode::automatic_id_code>, .right = right_of(8)},
-    {.label = "EMERGENCY CODE       :", .label_col = LEFT_COL, .row = 13,
+    {.label = st::LABEL_EMERGENCY_CODE, .label_col = LEFT_COL, .row = 13,
      .edit = edit_code<SelcallCode::emergency_code>, .right = right_of(9)},
-    {.label = "AUTO IDENT FORMAT    :", .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = 51,
+    {.label = st::LABEL_AUTO_IDENT_FORMAT, .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = 51,
      .ref = MENU_BYTE(auto_ident_format), .choices = AUTO_IDENT_FORMATS, .step = range(0, 3),
      .accept = accept_needs_automatic_id, .right = right_of(10)},
-    {.label = "IDENT REPEAT ENABLE  :", .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = 52,
+    {.label = st::LABEL_IDENT_REPEAT, .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = 52,
      .ref = MENU_BYTE(ident_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(11)},
-    {.label = "AUTOCALL ENABLE      :", .label_col = LEFT_COL, .row = 16, .value_col = 26, .prompt = 53,
+    {.label = st::LABEL_AUTOCALL, .label_col = LEFT_COL, .row = 16, .value_col = 26, .prompt = 53,
      .ref = MENU_BYTE(autocall_enable), .choices = OFF_ON, .step = TWO_CHOICE, .follow_up = after_autocall_enable,
      .right = right_of(12)},
-    {.label = "AUTOCALL REPEAT ENABLE     :", .label_col = LEFT_COL, .row = 17, .value_col = 32, .prompt = 56,
+    {.label = st::LABEL_AUTOCALL_REPEAT, .label_col = LEFT_COL, .row = 17, .value_col = 32, .prompt = 56,
      .ref = MENU_BYTE(autocall_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_autocall_repeat, .right = right_of(13)},
-    {.label = "AUTO IDENT AFTER TX CALL   :", .label_col = LEFT_COL, .row = 18, .value_col = 32, .prompt = 57,
+    {.label = st::LABEL_AUTO_IDENT_AFTER_TX, .label_col = LEFT_COL, .row = 18, .value_col = 32, .prompt = 57,
      .ref = MENU_BYTE(auto_ident_after_tx_call), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_needs_automatic_id, .right = right_of(14)},
-    {.label = "RX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 19, .value_col = 32, .prompt = 54,
+    {.label = st::LABEL_RX_AFTER_IDENT, .label_col = LEFT_COL, .row = 19, .value_col = 32, .prompt = 54,
      .ref = MENU_BYTE(rx_enable_after_send_ident), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(15)},
-    {.label = "TX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 20, .value_col = 32, .prompt = 55,
+    {.label = st::LABEL_TX_AFTER_IDENT, .label_col = LEFT_COL, .row = 20, .value_col = 32, .prompt = 55,
      .ref = MENU_BYTE(tx_enable_after_send_ident), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(16)},
-    {.label = "SELCALL TONE STANDARD   :", .label_col = RIGHT_COL, .row = 4, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_TONE_STANDARD, .label_col = RIGHT_COL, .row = 4, .value_col = RIGHT_VALUE_COL,
      .ref = MENU_BYTE(selcall_tone_standard), .choices = TONE_STANDARDS, .edit = edit_tone_standard,
      .left = left_of(17)},
-    {.label = "TONE LENGTH(msec)       :", .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_TONE_LENGTH, .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
      .prompt = 63, .ref = MENU_BYTE(tone_length), .choices = TONE_LENGTHS, .step = range(0, 4), .left = left_of(18)},
-    {.label = "LEAD IN DELAY(msec)     :", .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_LEAD_IN_DELAY, .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
      .prompt = 61, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
      .left = left_of(19)},
-    {.label = "LEAD OUT DELAY(msec)    :", .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_LEAD_OUT_DELAY, .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
      .prompt = 62, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
      .left = left_of(20)},
-    {.label = "TRANSPOND DELAY(msec)   :", .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_TRANSPOND_DELAY, .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
      .prompt = 64, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4, .step = range(1, 50),
      .left = left_of(21)},
-    {.label = "AUTO RESET TIME(sec)    :", .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_AUTO_RESET_TIME, .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
      .prompt = 65, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3,
      .step = range(0, 255), .left = left_of(22)},
-    {.label = "LEAD TONE NUMBER        :", .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_LEAD_TONE_NUMBER, .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
      .prompt = 66, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone,
      .step = Stepper{Step::range_or_off, 0, 14, OFF_LEAD_TONE}, .follow_up = after_lead_tone_number,
      .left = left_of(23)},
-    {.label = "POST LEAD TONE GAP      :", .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_POST_LEAD_TONE_GAP, .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
      .prompt = 67, .ref = MENU_BYTE(post_lead_tone_gap), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_post_lead_tone_gap, .left = left_of(24)},
     // Family A only (the page's span ends before them in family D).
-    {.label = "EMERGENCY/PAGER SELECT  :", .label_col = RIGHT_COL, .row = 13, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_EMERGENCY_PAGER, .label_col = RIGHT_COL, .row = 13, .value_col = RIGHT_VALUE_COL,
      .prompt = 60, .ref = MENU_BYTE(emergency_pager_select), .choices = EMERGENCY_PAGER, .step = TWO_CHOICE,
      .left = left_of(25)},
     {.label = "CALL NUMBER(00-99)   :", .label_col = RIGHT_COL, .row = 15, .edit = edit_call_number,
@@ -261,10 +242,10 @@ void draw_page() {
     print_at(1, 4, "< SELCALL DATA >");
     draw_labels(page_fields_in_use());
     select_attr(attr_normal);
-    print_at(RIGHT_COL, USER_TONE_ROW, "TONE FREQUENCY(Hz)      :");
+    print_at(RIGHT_COL, USER_TONE_ROW, st::LABEL_TONE_FREQUENCY);
     if constexpr (family::IS_A) {
-        print_at(RIGHT_COL, 16, "CALL TAG             :");
-        print_at(RIGHT_COL, 18, "STATUS TAG           :");
+        print_at(RIGHT_COL, 16, st::LABEL_CALL_TAG);
+        print_at(RIGHT_COL, 18, st::LABEL_STATUS_TAG);
     }
     draw_key_help("Esc = Back To Main Menu  , Page Down = Next Page  ,  Page Up = Previous Page");
 }

@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <span>
 
+#include "image/setting_texts.hpp"
 #include "platform/keys.hpp"
 
 namespace page_fields {
@@ -70,7 +71,7 @@ inline constexpr int ENTRY_COL = 10;
 inline constexpr int ENTRY_ROW = 24;
 
 // Longest value text a format function may write (without the NUL).
-inline constexpr int VALUE_TEXT_MAX = 40;
+inline constexpr int VALUE_TEXT_MAX = setting_texts::VALUE_TEXT_MAX;
 
 enum class Step : uint8_t { none, two_choice, range, range_or_off, cycle, cycle_by_one };
 
@@ -84,7 +85,7 @@ struct Stepper {
 
 struct Field;
 // Writes the text of value v into out (at least VALUE_TEXT_MAX + 1 bytes).
-using FormatFn = void (*)(int v, char* out);
+using FormatFn = setting_texts::FormatFn;
 
 struct Field {
     const char* label = "";
