@@ -1,6 +1,6 @@
 # Installs the build into a scratch prefix and checks that exactly the
 # programs and the manual page arrive, the programs executable.
-# -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=a;b -DBINDIR=bin -DMANDIR=share/man
+# -DBUILD_DIR=... -DPREFIX=... -DPROGRAMS=a;b -DPAGES=x.1;y.1 -DBINDIR=bin -DMANDIR=share/man
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -8,7 +8,13 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "install failed (${rc}): ${out}${err}")
 endif()
 
-set(expected ${PREFIX}/${MANDIR}/man1/qd6.1)
+if(NOT PAGES)
+  set(PAGES qd6.1)
+endif()
+set(expected)
+foreach(page ${PAGES})
+  list(APPEND expected ${PREFIX}/${MANDIR}/man1/${page})
+endforeach()
 foreach(p ${PROGRAMS})
   set(f ${PREFIX}/${BINDIR}/${p})
   list(APPEND expected ${f})
