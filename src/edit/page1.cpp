@@ -32,8 +32,6 @@ constexpr int P_A_POSITION = 107;
 constexpr uint8_t DEFAULT_OFF_TIME = 3;    // 200 ms
 constexpr uint8_t DEFAULT_ON_TIME = 16;    // 800 ms
 constexpr uint8_t DEFAULT_RESUME_TIME = 6; // s
-// A 50 ms off time (code 0) is too short for a TX + B delay above 45 ms.
-constexpr uint8_t OFF_TIME_50MS_MAX_DELAY = 9;
 
 using st::OFF_ON, st::BUSY_LED_CHOICES, st::BUSY_WARNING_CHOICES, st::DUAL_WATCH_CHOICES;
 using st::SCAN_PAUSE_CHOICES, st::A_POSITION_CHOICES, st::SEND_IDENT_CHOICES, st::RX_CALL_ALERT_CHOICES;
@@ -56,17 +54,9 @@ constexpr auto show_on_time = st::show_times_50;
 // ---- acceptance checks and follow-ups ----
 
 // The scan speed in ms must exceed the TX + B delay (units of 5 ms).
-bool scan_speed_fits_delay(int s) {
-    if (2 * s > initial_data.tx_b_delay) return true;
-    show_message(MSG_GREATER_THAN_TX_B_DELAY);
-    return false;
-}
+bool scan_speed_fits_delay(int s) { return accepted(setting_rules::scan_speed_check(s, initial_data.tx_b_delay)); }
 
-bool off_time_fits_delay(int code) {
-    if (code != 0 || initial_data.tx_b_delay <= OFF_TIME_50MS_MAX_DELAY) return true;
-    show_message(MSG_GREATER_THAN_TX_B_DELAY_2);
-    return false;
-}
+bool off_time_fits_delay(int code) { return accepted(setting_rules::off_time_check(code, initial_data.tx_b_delay)); }
 
 // An RX ID number holding the group tone's digit would be taken as a group call.
 bool clear_rx_ids_with_group_tone(int tone) {

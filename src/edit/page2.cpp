@@ -26,8 +26,7 @@ constexpr int LEFT_LABEL = 3, LEFT_VALUE = 25;
 constexpr int HOLD_ROW = 7;
 constexpr int MEMORY_LABEL = 39, MEMORY_FORMAT_COL = 61, MEMORY_CODE_COL = 64, MEMORY_FIRST_ROW = 5;
 constexpr int EMERGENCY_LABEL = 40, EMERGENCY_VALUE = 71;
-// The largest hold value the radio takes, whatever the speed.
-constexpr int HOLD_MAX = 51;
+constexpr int HOLD_MAX = setting_rules::MAX_HOLD_TIME;
 
 constexpr int SELCALL_CODE_LEN = 8;
 constexpr int DTMF_CODE_LEN = sizeof(IdMemory::code);
@@ -40,10 +39,7 @@ constexpr Stepper TWO_CHOICE{.kind = Step::two_choice};
 
 // The hold-time minimum of the stored speed; a speed beyond the table (only
 // from an image written elsewhere) takes the largest minimum.
-int min_hold() {
-    unsigned speed = dtmf_data.dtmf_speed;
-    return DTMF_MIN_HOLD[speed < DTMF_SPEED_COUNT ? speed : DTMF_SPEED_COUNT - 1];
-}
+int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
 
 using st::show_dtmf_speed, st::show_times_50, st::show_emergency_timer;
 
@@ -130,23 +126,9 @@ void show_code(int entry) {
     print_at(MEMORY_CODE_COL, memory_row(entry), text);
 }
 
-bool allowed_in_code(char c, bool selcall) {
-    if (c >= '0' && c <= '9') return true;
-    if (selcall) return (c >= 'A' && c <= 'D') || c == 'F' || c == 'G';
-    return c == 'A' || c == 'E' || c == 'F';
-}
-
 // Length of the code in the entered text: a blank (or the end of the old text)
 // ends it; -1 when the text holds a character the format does not have.
-int code_length(const char* text, int len, bool selcall) {
-    int n = 0;
-    while (n < len && text[n] != ' ' && text[n] != '\0') {
-        if (!allowed_in_code(text[n], selcall)) return -1;
-        ++n;
-    }
-    if (selcall && n == 1) return -1;  // one selcall tone is not a code
-    return n;
-}
+int code_length(const char* text, int len, bool selcall) { return setting_rules::id_memory_code_length(text, len, selcall); }
 
 void enter_code(int entry) {
     IdMemory& memory = dtmf_data.id_memory[entry];

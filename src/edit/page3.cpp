@@ -69,28 +69,14 @@ constexpr auto format_reset_time = st::show_reset_time;
 constexpr auto format_lead_tone = st::show_lead_tone;
 static_assert(OFF_LEAD_TONE == 0xFF);
 
-bool has_automatic_id() { return menu().automatic_id_code.code[0] != 0; }
-
 // ---- checks and follow-ups of the choice editors --------------------------
 
-bool refuse(int message) {
-    show_message(message);
-    return false;
-}
-
 // Automatic identification needs a code to send.
-bool accept_needs_automatic_id(int copy) { return copy == 0 || has_automatic_id() || refuse(MSG_INPUT_ERROR); }
+bool accept_needs_automatic_id(int copy) { return accepted(setting_rules::auto_ident_check(menu(), copy)); }
 
-bool accept_autocall_repeat(int copy) {
-    if (copy == 0) return true;
-    if (menu().autocall_enable != 1) return refuse(MSG_AUTOCALL_NOT_ENABLE);
-    if (menu().ack_to_call_code[0] == 0) return refuse(MSG_NON_SET_ACK_TO_CALL_CODE);
-    return true;
-}
+bool accept_autocall_repeat(int copy) { return accepted(setting_rules::autocall_repeat_check(menu(), copy)); }
 
-bool accept_post_lead_tone_gap(int copy) {
-    return copy == 0 || menu().lead_tone_number != OFF_LEAD_TONE || refuse(MSG_INPUT_ERROR);
-}
+bool accept_post_lead_tone_gap(int copy) { return accepted(setting_rules::post_lead_tone_gap_check(menu(), copy)); }
 
 void show_field(int number);
 

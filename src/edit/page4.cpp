@@ -546,11 +546,7 @@ int edit_tone_select(const Field& f) {
 
 // DCS and selcall do not go together on one channel.
 bool accept_tone_select(int v) {
-    if (v == CHOICE_DCS && channel().selcall_enable) {
-        show_message(MSG_SET_SELCALL_CHANNEL);
-        return false;
-    }
-    return true;
+    return v < 0 || v > CHOICE_DCS || accepted(setting_rules::tone_select_check(channel(), TONE_SELECT_VALUES[v]));
 }
 
 // A new tone kind starts both tones on the kind's first entry; only DCS keeps phases.
@@ -586,13 +582,7 @@ void tx_timer_stored(int, int after) {
     show_field_value(FIELD_TX_INHIBIT);
 }
 
-bool accept_tx_inhibit(int v) {
-    if (v == 1 && !channel().tx_timer_enable) {
-        show_message(MSG_TX_TIMER_NOT_ENABLE);
-        return false;
-    }
-    return true;
-}
+bool accept_tx_inhibit(int v) { return accepted(setting_rules::tx_inhibit_timer_check(channel(), v)); }
 
 // TX HIGH POWER INHIBIT and EMERGENCY CHANNEL can be ON only on a channel that transmits.
 int edit_only_with_tx(const Field& f) { return edit_value(f, has_tx_frequency() ? TWO_CHOICE : ONLY_OFF, false); }
@@ -602,13 +592,7 @@ int edit_selcall_menu(const Field& f) {
     return edit_value(f, range(0, menus), false);
 }
 
-bool accept_selcall_menu(int v) {
-    if (v != 0 && channel().tone_select == TONE_DCS) {
-        show_message(MSG_SET_DCS_CODE);
-        return false;
-    }
-    return true;
-}
+bool accept_selcall_menu(int v) { return accepted(setting_rules::selcall_menu_check(channel(), v)); }
 
 // A group whose selcall channels mix PAGER and EMERGENCY menus cannot keep an
 // emergency channel. The check looks at the channels as they are before this

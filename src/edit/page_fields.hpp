@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <span>
 
+#include "image/setting_rules.hpp"
 #include "image/setting_texts.hpp"
 #include "platform/keys.hpp"
 
@@ -158,6 +159,11 @@ int move_cursor(std::span<const Field> fields, int current, KeyWord key);
 // PAGE_BACK_TO_MENU is returned at once, anything else redraws the page and
 // puts the cursor on `first`.
 int run_page(const Page& page);
+
+// The catalogue message of a refusal of the shared rules (0 for ok).
+int rule_message(setting_rules::Rule r);
+// Shows the refusal's message, if any; true when the rule lets the value stand.
+bool accepted(setting_rules::Rule r);
 
 // Message 24 for a field set in the initial program; a custom `edit`.
 int edit_read_only(const Field& f);
