@@ -226,6 +226,8 @@ void flatten_into(const Node& n, const std::string& path, const std::string& key
             flatten_into(item, join(path, item.label, " "), join(key, item.key, "."), out);
         } else if (item.key.empty()) {
             flatten_into(item, path, key, out);  // a heading names nothing
+        } else if (item.kind == Node::Kind::list) {
+            flatten_into(item, path, join(key, item.key, "."), out);  // its entries name themselves
         } else {
             flatten_into(item, join(path, item.label, " "), join(key, item.key, "."), out);
         }

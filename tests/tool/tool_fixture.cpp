@@ -68,6 +68,11 @@ ChannelRecord& add_channel(int g, double rx, double tx) {
 }  // namespace
 
 void build_program() {
+    std::memset(selcall_menus, 0, sizeof selcall_menus);
+    std::memset(tags, 0, sizeof tags);
+    std::memset(groups, 0, sizeof groups);
+    reset_whole_program();
+    reset_program_header();
     set_header(program_header.name, "ACME TAXI");
     set_header(program_header.address[0], "1 HIGH STREET");
     set_header(program_header.telephone, "0123 456789");
@@ -87,7 +92,7 @@ void build_program() {
     selcall_menu_count = 2;
     SelcallMenu& a = selcall_menus[0];
     set_text(a.tx_id_number.code, "1234");
-    set_text(a.rx_id_number, "1235");
+    set_text(a.rx_id_number, "1345");  // without the group tone's digit 2
     set_text(a.emergency_code.code, "9999");
     set_text(a.ack_to_call_code, "55");
     a.autocall_enable = 1;
