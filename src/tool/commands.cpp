@@ -48,8 +48,9 @@ void print_errors(const std::string& path, const std::vector<ImportError>& error
     }
 }
 
-// Applies the YAML file at `path` to the program in memory.
-int apply_yaml(const Options& o, const std::string& path, std::ostream& err) {
+// Applies the YAML file at `path` to the program in memory; with `rules`
+// (import) the screens' rules too, else (show, diff, check) only the values.
+int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostream& err) {
     std::string text, error;
     if (!read_whole_file(path, 1 << 22, text, error)) {
         err << "qd6tool: " << path << ": " << error << "\n";
@@ -59,7 +60,7 @@ int apply_yaml(const Options& o, const std::string& path, std::ostream& err) {
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
-    const std::vector<ImportError> errors = import_yaml(text);
+    const std::vector<ImportError> errors = import_yaml(text, rules);
     if (errors.empty()) return EXIT_OK;
     print_errors(path, errors, err);
     return EXIT_PROBLEM;
@@ -105,7 +106,7 @@ int load_program(const Options& o, const std::string& path, std::ostream& err) {
     }
     if (int rc = check_family(o, path, yaml_family(text), err); rc != EXIT_OK) return rc;
     new_program();
-    return apply_yaml(o, path, err);
+    return apply_yaml(o, path, false, err);
 }
 
 int run_show(const Options& o, std::ostream& out, std::ostream& err) {
@@ -160,7 +161,7 @@ int run_import(const Options& o, std::ostream&, std::ostream& err) {
         reset_whole_program();
         take_rom(base);
     }
-    if (int rc = apply_yaml(o, o.inputs[0], err); rc != EXIT_OK) {
+    if (int rc = apply_yaml(o, o.inputs[0], true, err); rc != EXIT_OK) {
         if (rc == EXIT_PROBLEM) err << "qd6tool: " << o.inputs[0] << ": nothing written\n";
         return rc;
     }

@@ -259,7 +259,13 @@ Node describe_program() {
 
 std::vector<FlatValue> flatten(const Node& root) {
     std::vector<FlatValue> out;
-    flatten_into(root, "", "", out);
+    // The page a value is on does not name it: "BUSY LED", "menu 1 TX ID NUMBER".
+    for (const Node& item : root.items) {
+        if (item.kind == Node::Kind::value)
+            flatten_into(item, item.label, item.key, out);
+        else
+            flatten_into(item, "", item.key, out);
+    }
     return out;
 }
 

@@ -33,7 +33,7 @@ int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1
 
 class Importer {
 public:
-    std::vector<ImportError> run(const YAML::Node& root);
+    std::vector<ImportError> run(const YAML::Node& root, bool rules);
 
 private:
     std::map<std::string, std::string> base_;  // key -> text, of the program before
@@ -656,7 +656,7 @@ void Importer::report_findings() {
     }
 }
 
-std::vector<ImportError> Importer::run(const YAML::Node& root) {
+std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     for (const FlatValue& v : flatten(describe_program())) base_[v.key] = v.text;
     root_line_ = line_of(root);
     if (!root.IsMap()) {
@@ -677,14 +677,14 @@ std::vector<ImportError> Importer::run(const YAML::Node& root) {
     if (root["dtmf"]) dtmf(root["dtmf"]);
     if (root["selcall"]) selcall(root["selcall"]);
     if (root["groups"]) groups_of(root["groups"]);
-    report_findings();
+    if (rules) report_findings();
     std::stable_sort(errors_.begin(), errors_.end(), [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
     return errors_;
 }
 
 }  // namespace
 
-std::vector<ImportError> import_yaml(const std::string& text) {
+std::vector<ImportError> import_yaml(const std::string& text, bool rules) {
     YAML::Node root;
     try {
         root = YAML::Load(text);
@@ -692,7 +692,7 @@ std::vector<ImportError> import_yaml(const std::string& text) {
         return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg}};
     }
     Importer importer;
-    return importer.run(root);
+    return importer.run(root, rules);
 }
 
 char yaml_family(const std::string& text) {

@@ -15,9 +15,10 @@ struct ImportError {
 
 // Applies `text` (a YAML document) to the program in memory. Values equal to
 // the program's own are left as they are (and not checked again); every
-// changed value is checked, and so is every rule that involves one. Returns
-// every error; the program in memory is not to be used when there is one.
-std::vector<ImportError> import_yaml(const std::string& text);
+// changed value must be one the screens offer, and with `rules` every rule
+// that involves a changed value is applied too. Returns every error; the
+// program in memory is not to be used when there is one.
+std::vector<ImportError> import_yaml(const std::string& text, bool rules);
 
 // The `family:` of a YAML program: 'A', 'D', or 0 when it has none.
 char yaml_family(const std::string& text);
