@@ -253,7 +253,4 @@ int run_check(const Options& o, std::ostream& out, std::ostream& err) {
     return findings.empty() ? EXIT_OK : EXIT_PROBLEM;
 }
 
-int run_export_csv(const Options&, std::ostream&, std::ostream& err) { err << "qd6tool: export-csv: not yet\n"; return EXIT_USAGE; }
-int run_import_csv(const Options&, std::ostream&, std::ostream& err) { err << "qd6tool: import-csv: not yet\n"; return EXIT_USAGE; }
-
 }  // namespace tool

@@ -62,8 +62,8 @@ std::string cell(const Node& ch, const Column& c) {
 
 void channel_table(std::string& out, const Node& channels) {
     std::vector<Column> cols = {{"CH", "channel", 3},          {"RX MHz", "rx_frequency", 10},
-                                {"TX MHz", "tx_frequency", 10}, {"RX TONE", nullptr, 8},
-                                {"TX TONE", nullptr, 8},        {"TOT", "tx_timer", 4},
+                                {"TX MHz", "tx_frequency", 10}, {"RX TONE", nullptr, 9},
+                                {"TX TONE", nullptr, 9},        {"TOT", "tx_timer", 4},
                                 {"TIT", "tx_inhibit_timer", 4}, {"BLO", "busy_lockout", 4},
                                 {"TLO", "tone_lockout", 4},     {"PWR", "tx_high_power_inhibit", 4},
                                 {"SEL", "selcall_menu", 4},     {"EMG", "emergency_channel", 4}};

@@ -51,8 +51,8 @@ TEST_F(ShowTest, ChannelsAreATableWithTonesAsTheScreensShowThem) {
     write_program(path("P.ROM"));
     const ToolRun r = run_tool({"show", path("P.ROM")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("451.12500  456.12500  C 88.5"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("451.13750  OFF        D 023N   D 025I"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("451.12500  456.12500  C 88.5    C 88.5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("451.13750  OFF        D 023N    D 025I"), std::string::npos) << r.out;
     if constexpr (family::IS_D) {
         EXPECT_NE(r.out.find("AUX"), std::string::npos);
     } else {
