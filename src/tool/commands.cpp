@@ -50,7 +50,7 @@ void print_errors(const std::string& path, const std::vector<ImportError>& error
 
 // Applies the YAML file at `path` to the program in memory; with `rules`
 // (import) the screens' rules too, else (show, diff, check) only the values.
-int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostream& err) {
+int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostream& err, bool* model_changed = nullptr) {
     std::string text, error;
     if (!read_whole_file(path, 1 << 22, text, error)) {
         err << "qd6tool: " << path << ": " << error << "\n";
@@ -60,7 +60,7 @@ int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostre
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
-    const std::vector<ImportError> errors = import_yaml(text, rules);
+    const std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
     if (errors.empty()) return EXIT_OK;
     print_errors(path, errors, err);
     return EXIT_PROBLEM;
@@ -101,7 +101,7 @@ int load_program(const Options& o, const std::string& path, std::ostream& err) {
         return EXIT_USAGE;
     }
     if (!yaml_family(text)) {
-        err << "qd6tool: " << path << ": neither a program file (.ROM) nor a program in YAML with a family: key\n";
+        err << "qd6tool: " << path << ": neither a program file (.ROM) nor a program in YAML with a family: A or D key\n";
         return EXIT_USAGE;
     }
     if (int rc = check_family(o, path, yaml_family(text), err); rc != EXIT_OK) return rc;
@@ -161,12 +161,15 @@ int run_import(const Options& o, std::ostream&, std::ostream& err) {
         reset_whole_program();
         take_rom(base);
     }
-    if (int rc = apply_yaml(o, o.inputs[0], true, err); rc != EXIT_OK) {
+    bool model_changed = true;
+    if (int rc = apply_yaml(o, o.inputs[0], true, err, &model_changed); rc != EXIT_OK) {
         if (rc == EXIT_PROBLEM) err << "qd6tool: " << o.inputs[0] << ": nothing written\n";
         return rc;
     }
+    // A YAML that changes no setting of the base leaves its image as it is,
+    // bytes the programmers would tidy included.
     std::string error;
-    if (!write_rom(o.output, error)) {
+    if (!write_rom(o.output, error, model_changed || o.base.empty())) {
         err << "qd6tool: " << o.output << ": " << error << "\n";
         return EXIT_USAGE;
     }

@@ -3,29 +3,18 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include "tool/program_files.hpp"
+#include "tool/yaml_import.hpp"
 
 namespace tool {
 
 namespace {
 
 char family_of_yaml(const std::string& text, std::string& error) {
-    try {
-        const YAML::Node root = YAML::Load(text);
-        if (root.IsMap() && root["family"] && root["family"].IsScalar()) {
-            const std::string f = root["family"].as<std::string>();
-            if (f == "A" || f == "a") return 'A';
-            if (f == "D" || f == "d") return 'D';
-            error = "family: " + f + ": allowed A, D";
-            return 0;
-        }
-        error = "neither a program file (.ROM) nor a program in YAML with a family: key";
-    } catch (const YAML::Exception& e) {
-        error = "neither a program file (.ROM) nor YAML (" + std::string(e.what()) + ")";
-    }
-    return 0;
+    const char f = yaml_family(text);
+    if (!f) error = "neither a program file (.ROM) nor a program in YAML with a family: A or D key";
+    return f;
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ void check_common() {
         st::show_off_time(c.battery_save_off_time, text);
         find_rule({"common.off_time", "factory.tx_b_delay"}, text, sr::off_time_check(c.battery_save_off_time, delay));
     }
+    // What encoding repairs: the radio gets these whatever the program says.
+    if (c.battery_save_enable == 0 && c.battery_save_on_time != 0)
+        report({"common.on_time", "common.battery_save_enable"}, std::to_string(c.battery_save_on_time * 50),
+               "written as 0 while BATTERY SAVE ENABLE is OFF");
+    if (c.ctcss_reverse_tone != 0)
+        report({"common.ctcss_reverse_tone"}, "ON", "the radio is always sent OFF");
     if constexpr (family::IS_D) {
         if (c.a_position == 2 && groups[0].channel_count < family::CHANNEL_LIMIT)
             report({"common.a_position", "groups"}, "AUX CH", "needs the AUX channel (channel 16)");

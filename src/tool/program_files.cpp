@@ -85,8 +85,8 @@ void take_rom(const LoadedProgram& program) {
     accept_loaded_program();
 }
 
-bool write_rom(const std::string& path, std::string& error) {
-    encode_image();
+bool write_rom(const std::string& path, std::string& error, bool encode) {
+    if (encode) encode_image();
     return write_whole_file(path, format_program_file(), error);
 }
 

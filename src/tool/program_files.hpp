@@ -18,7 +18,8 @@ bool read_rom(const std::string& path, LoadedProgram& out, std::string& error);
 char family_of_image(const uint8_t* image);
 // Makes `program` the program in memory (header texts, image, working model).
 void take_rom(const LoadedProgram& program);
-// Encodes the program in memory and writes it as a .ROM file.
-bool write_rom(const std::string& path, std::string& error);
+// Encodes the program in memory (unless `encode` is false: the image as it
+// is) and writes it as a .ROM file.
+bool write_rom(const std::string& path, std::string& error, bool encode = true);
 
 }  // namespace tool

@@ -10,6 +10,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/setting_rules.hpp"
 
 namespace st = setting_texts;
 
@@ -63,12 +64,6 @@ bool is_number_text(std::string_view t, double* out) {
     char* end = nullptr;
     *out = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && std::isfinite(*out);
-}
-
-std::string upper(std::string_view t) {
-    std::string s(t);
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 std::optional<int> parse_unsigned(std::string_view t, unsigned limit) {
@@ -131,15 +126,11 @@ void show_raster(int v, char* out) { st::show_channel_step(initial_data.channel_
 
 int get_channel_step_shown() { return initial_data.channel_step << 8 | initial_data.step_factor; }
 
-int min_hold() {
-    unsigned speed = dtmf_data.dtmf_speed;
-    return DTMF_MIN_HOLD[speed < DTMF_SPEED_COUNT ? speed : DTMF_SPEED_COUNT - 1];
-}
-// The largest hold value the radio takes, whatever the speed.
-constexpr int HOLD_MAX = 51;
+// The hold time shows as the part above the speed's minimum, as on page 2.
+int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
 int get_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
 void set_hold(int v) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + v); }
-int hold_high() { return HOLD_MAX - min_hold(); }
+int hold_high() { return setting_rules::MAX_HOLD_TIME - min_hold(); }
 
 template <int G>
 int get_end_tone() { return common_data.end_of_tx_tone[G]; }
@@ -222,6 +213,12 @@ Scalar off_on(const char* key, const char* label, int (*get)(), void (*set)(int)
 }
 
 }  // namespace
+
+std::string upper(std::string_view t) {
+    std::string s(t);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 std::string trim(std::string_view text) {
     size_t b = 0, e = text.size();

@@ -46,6 +46,8 @@ struct Section {
 // The label without its padding and colon: "CHANNEL STEP(kHz)".
 std::string trim_label(const char* label);
 std::string trim(std::string_view text);
+// The text in capitals (value texts are matched whatever the case).
+std::string upper(std::string_view text);
 
 // The text of stored value v, as the screens show it (without padding).
 std::string value_text(const Scalar& s, int v);

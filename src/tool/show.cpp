@@ -98,6 +98,11 @@ void list_body(std::string& out, const Node& list, int indent, size_t width) {
     }
     if (list.items.empty() && list.key != "user_tones" && list.key != "address" && list.key != "comment") return;
     bool values = !list.items.empty() && list.items.front().kind == Node::Kind::value;
+    if (values && list.key != "user_tones") {  // address and comment lines, one a line
+        for (size_t i = 0; i < list.items.size(); ++i)
+            line(out, indent, pad(i == 0 ? list.label : "", width) + " : " + list.items[i].text);
+        return;
+    }
     if (values || list.items.empty()) {
         std::string joined;
         for (const Node& v : list.items) joined += (joined.empty() ? "" : ", ") + v.text;

@@ -24,16 +24,14 @@ namespace tool {
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
 class Importer {
 public:
     std::vector<ImportError> run(const YAML::Node& root, bool rules);
+    bool model_changed() const {
+        return std::any_of(changed_.begin(), changed_.end(), [](const std::string& k) { return k.rfind("header.", 0) != 0; });
+    }
 
 private:
     std::map<std::string, std::string> base_;  // key -> text, of the program before
@@ -684,7 +682,7 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
 
 }  // namespace
 
-std::vector<ImportError> import_yaml(const std::string& text, bool rules) {
+std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* model_changed) {
     YAML::Node root;
     try {
         root = YAML::Load(text);
@@ -692,7 +690,9 @@ std::vector<ImportError> import_yaml(const std::string& text, bool rules) {
         return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg}};
     }
     Importer importer;
-    return importer.run(root, rules);
+    std::vector<ImportError> errors = importer.run(root, rules);
+    if (model_changed) *model_changed = importer.model_changed();
+    return errors;
 }
 
 char yaml_family(const std::string& text) {

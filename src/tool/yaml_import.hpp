@@ -18,7 +18,8 @@ struct ImportError {
 // changed value must be one the screens offer, and with `rules` every rule
 // that involves a changed value is applied too. Returns every error; the
 // program in memory is not to be used when there is one.
-std::vector<ImportError> import_yaml(const std::string& text, bool rules);
+// `*model_changed` tells whether anything but the header texts changed.
+std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* model_changed = nullptr);
 
 // The `family:` of a YAML program: 'A', 'D', or 0 when it has none.
 char yaml_family(const std::string& text);

@@ -6,6 +6,9 @@
 #include <yaml-cpp/yaml.h>
 
 #include "family/family.hpp"
+#include "image/codec.hpp"
+#include "image/image_support.hpp"
+#include "storage/program_file.hpp"
 
 namespace tool_test {
 namespace {
@@ -39,6 +42,20 @@ TEST_F(YamlTest, ExportThenImportGivesTheSameFileWithAndWithoutBase) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(without_date(read_file(path("Q.ROM"))), original);
     }
+}
+
+// A program from elsewhere: every byte the codecs leave alone is noise, and
+// the values are the codec tests' edge cases, some of which no screen offers.
+TEST_F(YamlTest, ExportThenImportOfAProgramFromElsewhereKeepsEveryByte) {
+    image_test::fill_pattern(77);
+    reset_whole_program();
+    image_test::build_sample_program();
+    encode_image();
+    write_file(path("ODD.ROM"), format_program_file());
+    ASSERT_EQ(run_tool({"export", path("ODD.ROM"), "-o", path("ODD.yaml")}).status, 0);
+    const ToolRun r = run_tool({"import", path("ODD.yaml"), "--base", path("ODD.ROM"), "-o", path("BACK.ROM")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(without_date(read_file(path("BACK.ROM"))), without_date(read_file(path("ODD.ROM"))));
 }
 
 TEST_F(YamlTest, KeysLeftOutKeepTheBaseAndAChangeIsApplied) {
