@@ -29,9 +29,9 @@ constexpr int P_TX_INHIBIT = 32, P_SCAN_RESUME = 33, P_GROUP_TONE = 34, P_SCRAMB
 constexpr int P_A_POSITION = 107;
 
 // Battery-save times a radio gets when battery save is switched on.
-constexpr uint8_t DEFAULT_OFF_TIME = 3;    // 200 ms
-constexpr uint8_t DEFAULT_ON_TIME = 16;    // 800 ms
-constexpr uint8_t DEFAULT_RESUME_TIME = 6; // s
+constexpr uint8_t DEFAULT_OFF_TIME = setting_rules::USUAL_OFF_TIME;
+constexpr uint8_t DEFAULT_ON_TIME = setting_rules::USUAL_ON_TIME;
+constexpr uint8_t DEFAULT_RESUME_TIME = setting_rules::USUAL_RESUME_TIME;
 
 using st::OFF_ON, st::BUSY_LED_CHOICES, st::BUSY_WARNING_CHOICES, st::DUAL_WATCH_CHOICES;
 using st::SCAN_PAUSE_CHOICES, st::A_POSITION_CHOICES, st::SEND_IDENT_CHOICES, st::RX_CALL_ALERT_CHOICES;

@@ -68,7 +68,7 @@ constexpr Field HOLD_TIME{.label = st::LABEL_HOLD_TIME, .label_col = LEFT_LABEL,
 // After a new speed (or the same one again) the hold time starts from the
 // radio's usual value for it: 2000 ms, or 1500 ms at the two slowest speeds.
 void dtmf_speed_changed(int, int speed) {
-    dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + (speed >= 7 ? 30 : 40));
+    dtmf_data.dtmf_hold_time = static_cast<uint8_t>(setting_rules::usual_hold_time(speed));
     if constexpr (family::IS_A) show_field_value(HOLD_TIME);
 }
 

@@ -14,6 +14,7 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "image/setting_rules.hpp"
 #include "image/setting_texts.hpp"
 
 namespace {
@@ -381,11 +382,7 @@ int user_tone_step(int v, KeyWord k) {
 // the first tone.
 int stored_user_tone(int d) { return user_tones[d] < USER_TONE_INDEXES ? user_tones[d] : 0; }
 
-bool repeats_earlier_digit(int d, int v) {
-    for (int j = 0; j < d; ++j)
-        if (user_tones[j] == v) return true;
-    return false;
-}
+bool repeats_earlier_digit(int d, int v) { return setting_rules::user_tone_repeats(user_tones, d, v); }
 
 // One tone for each of the 15 digits 0-E; only accepting digit E ends it.
 void enter_user_tones() {

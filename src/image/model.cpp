@@ -55,10 +55,7 @@ constexpr const char* NO_TONE_TEXT = "NO TONE";
 uint8_t bcd_of(int value) { return static_cast<uint8_t>(((value / 10 % 10) << 4) | (value % 10)); }
 
 // The hold time a new program gets for a DTMF speed.
-uint8_t default_hold_time(uint8_t speed) {
-    if (speed >= DTMF_SPEED_COUNT) speed = DTMF_SPEED_COUNT - 1;
-    return static_cast<uint8_t>(DTMF_MIN_HOLD[speed] + (speed >= 7 ? 30 : 40));
-}
+uint8_t default_hold_time(uint8_t speed) { return static_cast<uint8_t>(setting_rules::usual_hold_time(speed)); }
 
 void clear_long_code(LongCode& code) {
     code.code_format = 0;

@@ -110,6 +110,11 @@ int min_hold_time(int dtmf_speed) {
     return DTMF_MIN_HOLD[speed];
 }
 
+int usual_hold_time(int dtmf_speed) {
+    const int speed = std::clamp(dtmf_speed, 0, DTMF_SPEED_COUNT - 1);
+    return DTMF_MIN_HOLD[speed] + (speed >= 7 ? 30 : 40);
+}
+
 int id_memory_code_length(const char* text, int len, bool selcall) {
     auto allowed = [selcall](char c) {
         if (c >= '0' && c <= '9') return true;
@@ -174,6 +179,12 @@ void set_code_marks(SelcallMenu& m, CodeKind code, const char* text, int n) {
     case CodeKind::ack_to_call_code: m.ack_to_call_status_flag = ends_in_status(text, n); break;
     default: break;
     }
+}
+
+bool user_tone_repeats(const uint8_t* tones, int d, int v) {
+    for (int j = 0; j < d; ++j)
+        if (tones[j] == v) return true;
+    return false;
 }
 
 // Automatic identification needs a code to send.

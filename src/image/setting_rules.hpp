@@ -42,6 +42,13 @@ Rule off_time_check(int off_time_code, int tx_b_delay);
 // ---- page 2: the hold time is kept between the speed's minimum and 51 ----
 int min_hold_time(int dtmf_speed);
 inline constexpr int MAX_HOLD_TIME = 51;
+// The hold time a speed brings with it: 2000 ms above the minimum, 1500 ms at
+// the two slowest speeds.
+int usual_hold_time(int dtmf_speed);
+// The battery-save times a radio gets when battery save is switched on.
+inline constexpr uint8_t USUAL_OFF_TIME = 3;     // 200 ms
+inline constexpr uint8_t USUAL_ON_TIME = 16;     // 800 ms
+inline constexpr uint8_t USUAL_RESUME_TIME = 6;  // s
 // An ID memory code as typed: its length (a blank or NUL ends it), or -1
 // when a character is not one of the format's or a SELCALL code has one digit.
 int id_memory_code_length(const char* text, int len, bool selcall);
@@ -64,6 +71,8 @@ Rule dtmf_code_check(const char* text, int* length);
 void set_code_marks(SelcallMenu& m, CodeKind code, const char* text, int n);
 
 // ---- page 3 ----
+// Whether USER tone `v` for digit d repeats the tone of an earlier digit.
+bool user_tone_repeats(const uint8_t* tones, int d, int v);
 Rule auto_ident_check(const SelcallMenu& m, int auto_ident_value);  // AUTO IDENT FORMAT / AFTER TX CALL
 Rule autocall_repeat_check(const SelcallMenu& m, int value);
 Rule post_lead_tone_gap_check(const SelcallMenu& m, int value);

@@ -196,12 +196,9 @@ void check_user_tones() {
             report({key}, std::to_string(t), "out of range, allowed the tone frequencies of the USER table");
             continue;
         }
-        for (int j = 0; j < d; ++j)
-            if (user_tones[j] == t) {
-                report({key}, trim(st::SELCALL_TONE_FREQUENCIES[t]), sr::rule_text(sr::Rule::set_user_frequency) +
-                                                                     std::string(", the tone of digit ") + st::GROUP_TONE_CHOICES[j % 14]);
-                break;
-            }
+        if (sr::user_tone_repeats(user_tones, d, t))
+            report({key}, trim(st::SELCALL_TONE_FREQUENCIES[t]),
+                   std::string(sr::rule_text(sr::Rule::set_user_frequency)) + ", a tone of an earlier digit");
     }
 }
 

@@ -251,6 +251,12 @@ std::vector<int> allowed_values(const Scalar& s) {
     return out;
 }
 
+// Blanks inside a value text (" 80/ 80") are padding too.
+static std::string without_blanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
 std::optional<int> value_of_text(const Scalar& s, std::string_view text) {
     const std::string wanted = upper(trim(text));
     if (s.parse) return s.parse(wanted);
@@ -258,6 +264,7 @@ std::optional<int> value_of_text(const Scalar& s, std::string_view text) {
     const bool numeric = is_number_text(wanted, &number);
     for (int v : allowed_values(s)) {
         const std::string t = upper(value_text(s, v));
+        if (without_blanks(t) == without_blanks(wanted) && t.find(' ') != std::string::npos) return v;
         double n = 0;
         if (t == wanted || (numeric && is_number_text(t, &n) && std::fabs(n - number) < 1e-6)) return v;
     }

@@ -213,7 +213,15 @@ void Importer::common(const YAML::Node& c) {
         for (const Scalar& s : sec.scalars)
             if (!s.shown_only) known.insert(s.key);
     known_keys(c, "common.", known);
+    const uint8_t battery_before = common_data.battery_save_enable;
     for (const Section& sec : common_sections()) scalars(c, "common.", sec.scalars);
+    // As page 1: battery save switched on brings the radio's usual times,
+    // unless the file gives them.
+    if (battery_before != 1 && common_data.battery_save_enable == 1) {
+        if (!c["off_time"]) common_data.battery_save_off_time = sr::USUAL_OFF_TIME;
+        if (!c["on_time"]) common_data.battery_save_on_time = sr::USUAL_ON_TIME;
+        if (!c["resume_time"]) common_data.battery_save_resume_time = sr::USUAL_RESUME_TIME;
+    }
 }
 
 void Importer::dtmf(const YAML::Node& d) {
@@ -232,7 +240,11 @@ void Importer::dtmf(const YAML::Node& d) {
             continue;
         }
         for (const Scalar& s : sec.scalars) known.insert(s.key);
+        const uint8_t speed_before = dtmf_data.dtmf_speed;
         scalars(d, "dtmf.", sec.scalars);
+        // As page 2: a new speed brings its usual hold time, unless the file gives one.
+        if (dtmf_data.dtmf_speed != speed_before && !d["hold_time"])
+            dtmf_data.dtmf_hold_time = static_cast<uint8_t>(sr::usual_hold_time(dtmf_data.dtmf_speed));
     }
     if constexpr (family::IS_A) {
         known.insert("id_memories");

@@ -8,21 +8,6 @@ namespace {
 
 class ShowTest : public ToolTest {};
 
-// True when some line of `out` reads "LABEL<blanks> : VALUE".
-bool has_line(const std::string& out, const std::string& label, const std::string& value) {
-    size_t at = 0;
-    while ((at = out.find(label, at)) != std::string::npos) {
-        const size_t end = out.find('\n', at);
-        std::string rest = out.substr(at + label.size(), end - at - label.size());
-        const size_t colon = rest.find(" : ");
-        if (colon != std::string::npos && rest.substr(0, colon).find_first_not_of(' ') == std::string::npos &&
-            rest.substr(colon + 3) == value)
-            return true;
-        at = end;
-    }
-    return false;
-}
-
 TEST_F(ShowTest, ShowsSettingsWithTheScreensLabelsAndValues) {
     build_program();
     write_program(path("P.ROM"));

@@ -71,6 +71,26 @@ TEST_F(YamlTest, KeysLeftOutKeepTheBaseAndAChangeIsApplied) {
     EXPECT_EQ(d.out, "group 1 channel 1 RX FREQUENCY (MHz): 451.12500 -> 451.25000\n");
 }
 
+TEST_F(YamlTest, AChangeBringsWhatThePageBringsWithItUnlessTheFileSaysOtherwise) {
+    const struct {
+        const char* yaml;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"dtmf:\n  dtmf_speed: \"160/80\"\n", "DTMF HOLD TIME", "2000"},
+        {"dtmf:\n  dtmf_speed: \"600/600\"\n", "DTMF HOLD TIME", "1500"},
+        {"dtmf:\n  dtmf_speed: \"600/600\"\n  hold_time: 100\n", "DTMF HOLD TIME", "100"},
+        {"common:\n  battery_save_enable: \"ON\"\n", "ON TIME(msec)", "800"},
+        {"common:\n  battery_save_enable: \"ON\"\n  on_time: 50\n", "ON TIME(msec)", "50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        write_file(path("p.yaml"), std::string("family: ") + family::LETTER + "\n" + c.yaml);
+        ASSERT_EQ(run_tool({"import", path("p.yaml"), "-o", path("P.ROM")}).status, 0);
+        EXPECT_TRUE(has_line(run_tool({"show", path("P.ROM")}).out, c.label, c.shown));
+    }
+}
+
 struct RuleCase {
     const char* name;
     std::function<void(YAML::Node)> edit;

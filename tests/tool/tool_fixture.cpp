@@ -176,6 +176,20 @@ void write_file(const std::string& path, const std::string& text) {
     out << text;
 }
 
+bool has_line(const std::string& out, const std::string& label, const std::string& value) {
+    size_t at = 0;
+    while ((at = out.find(label, at)) != std::string::npos) {
+        const size_t end = out.find('\n', at);
+        std::string rest = out.substr(at + label.size(), end - at - label.size());
+        const size_t colon = rest.find(" : ");
+        if (colon != std::string::npos && rest.substr(0, colon).find_first_not_of(' ') == std::string::npos &&
+            rest.substr(colon + 3) == value)
+            return true;
+        at = end;
+    }
+    return false;
+}
+
 std::string without_date(const std::string& rom) {
     const size_t end = rom.find('\n');
     return end == std::string::npos ? rom : rom.substr(end + 1);

@@ -28,6 +28,8 @@ ToolRun run_tool(const std::vector<std::string>& args);
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
+// True when some line of show's `out` reads "LABEL<blanks> : VALUE".
+bool has_line(const std::string& out, const std::string& label, const std::string& value);
 // The .ROM text without its first line, the date of saving.
 std::string without_date(const std::string& rom);
 
