@@ -47,14 +47,17 @@ struct Row {
 };
 
 // The CSV tone columns of a channel; false when its tones need more than
-// these columns say (different CTCSS tones each way, an RX tone alone).
+// these columns say (different tones each way, an RX tone alone): the row
+// then has the TX tone both ways, or none when there is no TX tone.
 bool tone_columns(const ChannelRecord& ch, Row& r) {
     if (ch.tone_select == TONE_NONE || (ch.rx_tone_index == 0 && ch.tx_tone_index == 0)) return true;
+    const bool same = ch.rx_tone_index == ch.tx_tone_index;
+    if (ch.tx_tone_index == 0) return false;
     if (ch.tone_select == TONE_DCS) {
         r.tone = "DTCS";
-        r.dtcs = dcs_code_text(ch.tx_tone_index ? ch.tx_tone_index : ch.rx_tone_index);
+        r.dtcs = dcs_code_text(ch.tx_tone_index);
         r.polarity = std::string(ch.tx_dcs_phase ? "R" : "N") + (ch.rx_dcs_phase ? "R" : "N");
-        return ch.rx_tone_index == ch.tx_tone_index;
+        return same;
     }
     if (ch.rx_tone_index == 0) {
         r.tone = "Tone";
@@ -62,9 +65,8 @@ bool tone_columns(const ChannelRecord& ch, Row& r) {
         return true;
     }
     r.tone = "TSQL";
-    r.ctone = ctcss_tone_text(ch.rx_tone_index);
-    r.rtone = ctcss_tone_text(ch.tx_tone_index ? ch.tx_tone_index : ch.rx_tone_index);
-    return ch.rx_tone_index == ch.tx_tone_index;
+    r.ctone = r.rtone = ctcss_tone_text(ch.tx_tone_index);
+    return same;
 }
 
 void duplex_columns(const ChannelRecord& ch, Row& r) {
@@ -83,7 +85,7 @@ std::string csv_row(int location, const ChannelRecord& ch, const std::string& co
     if constexpr (family::IS_A)
         if (static_cast<uint8_t>(ch.channel_tag[0]) != 0xFF) r.name = trim(fixed_text(ch.channel_tag, 8));
     if (!tone_columns(ch, r)) {
-        err << "qd6tool: " << comment << ": RX and TX tones differ; the CSV row keeps the TX tone\n";
+        err << "qd6tool: " << comment << ": RX and TX tones differ; the CSV row has the TX tone only\n";
         lossy = true;
     }
     duplex_columns(ch, r);
