@@ -7,6 +7,7 @@
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
+#include "image/setting_rules.hpp"
 
 namespace {
 
@@ -25,40 +26,26 @@ constexpr int AUTOCALL_REPEAT_ROW = 17;
 constexpr int AUTO_IDENT_AFTER_TX_ROW = 18;
 constexpr int RIGHT_OF_LABEL_COL = 32;
 
-// The digits a SELCALL code accepts. 'S' (status) is allowed only as the last
-// character; 'V' (variable) and 'G' (group) anywhere.
-constexpr const char* TONE_DIGITS = "0123456789ABCDF";
-
 struct CodeField {
     SelcallCode code;
     int row;
     bool is_long;
     int selcall_prompt;
     int dtmf_prompt;  // long codes only
-    const char* alphabet_d;
-    const char* alphabet_a;
-    bool refuses_group_tone;  // the radio could not tell its own group call apart
 };
 
 constexpr CodeField FIELDS[SELCALL_CODE_COUNT] = {
-    {SelcallCode::rx_id_number, 6, false, PROMPT_RX_ID_NUMBER, 0, "0123456789ABCDF", "0123456789ABCDFSV", true},
-    {SelcallCode::tx_id_number, 7, true, PROMPT_TX_ID_NUMBER, PROMPT_DTMF_TX_ID_NUMBER, "0123456789ABCDFG", "0123456789ABCDFGSV", false},
-    {SelcallCode::rx_reset_code, 8, false, PROMPT_RX_RESET_CODE, 0, TONE_DIGITS, TONE_DIGITS, false},
-    {SelcallCode::ack_to_reset_code, 9, false, PROMPT_ACK_TO_RESET_CODE, 0, TONE_DIGITS, "0123456789ABCDFS", false},
-    {SelcallCode::ack_to_call_code, 10, false, PROMPT_ACK_TO_CALL_CODE, 0, TONE_DIGITS, "0123456789ABCDFS", false},
-    {SelcallCode::repeater_access_code, 11, true, PROMPT_REPEATER_ACCESS_CODE, PROMPT_DTMF_REPEATER_ACCESS_CODE, TONE_DIGITS, TONE_DIGITS, false},
-    {SelcallCode::automatic_id_code, 12, true, PROMPT_AUTOMATIC_ID_CODE, PROMPT_DTMF_AUTOMATIC_ID_CODE, TONE_DIGITS, TONE_DIGITS, false},
-    {SelcallCode::emergency_code, 13, true, PROMPT_EMERGENCY_CODE, PROMPT_DTMF_EMERGENCY_CODE, TONE_DIGITS, TONE_DIGITS, false},
+    {SelcallCode::rx_id_number, 6, false, PROMPT_RX_ID_NUMBER, 0},
+    {SelcallCode::tx_id_number, 7, true, PROMPT_TX_ID_NUMBER, PROMPT_DTMF_TX_ID_NUMBER},
+    {SelcallCode::rx_reset_code, 8, false, PROMPT_RX_RESET_CODE, 0},
+    {SelcallCode::ack_to_reset_code, 9, false, PROMPT_ACK_TO_RESET_CODE, 0},
+    {SelcallCode::ack_to_call_code, 10, false, PROMPT_ACK_TO_CALL_CODE, 0},
+    {SelcallCode::repeater_access_code, 11, true, PROMPT_REPEATER_ACCESS_CODE, PROMPT_DTMF_REPEATER_ACCESS_CODE},
+    {SelcallCode::automatic_id_code, 12, true, PROMPT_AUTOMATIC_ID_CODE, PROMPT_DTMF_AUTOMATIC_ID_CODE},
+    {SelcallCode::emergency_code, 13, true, PROMPT_EMERGENCY_CODE, PROMPT_DTMF_EMERGENCY_CODE},
 };
 
 const CodeField& field_of(SelcallCode code) { return FIELDS[static_cast<int>(code) % SELCALL_CODE_COUNT]; }
-
-const char* alphabet_of(const CodeField& f) {
-    if constexpr (family::IS_A)
-        return f.alphabet_a;
-    else
-        return f.alphabet_d;
-}
 
 int stored_len(const CodeField& f) { return f.is_long ? LONG_LEN : SHORT_LEN; }
 
@@ -87,48 +74,31 @@ void store_code(const CodeField& f, char* chars, const char* buf, int n) {
 
 enum class Check { ok, silent_retry, error };
 
+setting_rules::CodeKind kind_of(SelcallCode code) { return static_cast<setting_rules::CodeKind>(code); }
+static_assert(static_cast<int>(setting_rules::CodeKind::emergency_code) == static_cast<int>(SelcallCode::emergency_code));
+static_assert(static_cast<int>(setting_rules::CodeKind::tx_id_number) == static_cast<int>(SelcallCode::tx_id_number));
+
+// The entry's answer to a rule: a first digit of NO TONE is ignored silently.
+Check check_of(setting_rules::Rule r, int length) {
+    if (r != setting_rules::Rule::ok) return Check::error;  // length is not set then
+    return length < 0 ? Check::silent_retry : Check::ok;
+}
+
 // Checks the SELCALL digits typed for a field; on ok `*length` is the text's
 // length (a blank ends it).
 Check check_selcall_digits(const CodeField& f, const char* buf, int* length) {
-    if (buf[0] == 'F') return Check::silent_retry;  // a code cannot begin with NO TONE
-    const char* alphabet = alphabet_of(f);
-    const char group_digit = hex_digit_char(common_data.group_tone);
-    int n = 0;
-    for (; n < SELCALL_DIGITS && buf[n] != 0 && buf[n] != ' '; ++n) {
-        if (f.refuses_group_tone && buf[n] == group_digit) return Check::error;
-        if (std::strchr(alphabet, buf[n]) == nullptr) return Check::error;
-    }
-    for (int i = 0; i + 1 < n; ++i)
-        if (buf[i] == 'S') return Check::error;  // STATUS only as the last digit
-    if (n == 1) return Check::error;
-    *length = n;
-    return Check::ok;
+    const setting_rules::Rule r = setting_rules::selcall_code_check(kind_of(f.code), buf, common_data.group_tone, length);
+    return check_of(r, *length);
 }
 
 Check check_dtmf_digits(const char* buf, int* length) {
-    if (buf[0] == 'A') return Check::silent_retry;  // a code cannot begin with NO TONE
-    int n = 0;
-    for (; n < LONG_LEN && buf[n] != 0 && buf[n] != ' '; ++n)
-        if (std::strchr("0123456789AEF", buf[n]) == nullptr) return Check::error;
-    *length = n;
-    return Check::ok;
+    const setting_rules::Rule r = setting_rules::dtmf_code_check(buf, length);
+    return check_of(r, *length);
 }
-
-bool ends_in_status(const char* text, int n) { return n > 0 && text[n - 1] == 'S'; }
-bool has_variable(const char* text, int n) { return std::memchr(text, 'V', n) != nullptr; }
 
 // The marks the encoder needs to place the status and variable digits.
 void set_marks(SelcallMenu& m, SelcallCode code, const char* text, int n) {
-    switch (code) {
-    case SelcallCode::tx_id_number:
-        m.id_status_flag = ends_in_status(text, n);
-        m.tx_id_variable_flag = has_variable(text, n);
-        break;
-    case SelcallCode::rx_id_number: m.rx_id_variable_flag = has_variable(text, n); break;
-    case SelcallCode::ack_to_reset_code: m.ack_to_reset_status_flag = ends_in_status(text, n); break;
-    case SelcallCode::ack_to_call_code: m.ack_to_call_status_flag = ends_in_status(text, n); break;
-    default: break;
-    }
+    setting_rules::set_code_marks(m, kind_of(code), text, n);
 }
 
 // An acknowledgement is needed to repeat an autocall.

@@ -11,22 +11,21 @@
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
+#include "image/setting_texts.hpp"
 #include "screens/radio_ops.hpp"
 
 using namespace page_fields;
+namespace st = setting_texts;
 
 namespace {
 
 constexpr int LABEL_COL = 20, VALUE_COL = 53, FIRST_ROW = 6;
 
-constexpr int SERIAL_DIGITS = 6;
+using st::SERIAL_DIGITS;
 constexpr int PROGRAM_ALL_BLOCKS = 1;  // program_radio mode: factory area included
 
-constexpr const char* TEST_MODE_CHOICES[] = {"OFF", "ON "};  // shown sense, see load_test_mode
-constexpr const char* SERVICE_CHOICES[] = {"OFF    ", "ON     ", "DISABLE"};
-constexpr const char* BAND_CHOICES[] = {"UHF", "VHF"};
-constexpr const char* STEP_CHOICES[] = {"6.25", "5.00"};
-constexpr const char* PHASE_CHOICES[] = {"NORMAL", "INVERT"};
+// TEST_MODE_CHOICES are in the shown sense, see load_test_mode.
+using st::TEST_MODE_CHOICES, st::SERVICE_CHOICES, st::BAND_CHOICES, st::STEP_CHOICES, st::PHASE_CHOICES;
 constexpr const char* READ_WRITE_CHOICES[] = {"READ ", "WRITE"};
 constexpr int READ = 0, WRITE = 1;
 
@@ -39,7 +38,7 @@ int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
 int load_test_mode() { return flip_test_mode(initial_data.test_mode_enable); }
 void store_test_mode(int v) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(v)); }
 
-void show_lot_number(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%02d", v); }
+using st::show_lot_number, st::show_serial, st::show_channel_step, st::show_tx_b_delay;
 
 // The serial number is three bytes of packed BCD, first digits first. Each
 // nibble shows as its hex digit: for valid BCD that is the six-digit decimal
@@ -52,10 +51,6 @@ int load_serial() {
 void store_serial(int v) {
     for (int i = 0; i < 3; ++i) initial_data.serial_number[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
 }
-void show_serial(int v, char* out) {
-    for (int i = 0; i < SERIAL_DIGITS; ++i) out[i] = hex_digit_char((v >> (20 - 4 * i)) & 0x0F);
-    out[SERIAL_DIGITS] = '\0';
-}
 // The six characters back into the packed value; each is a typed digit or a
 // hex digit the field showed, so the bytes the user did not touch stay as they were.
 int pack_serial(const char* text) {
@@ -66,12 +61,6 @@ int pack_serial(const char* text) {
 
 // v packs channel_step (high byte) and step_factor (low byte).
 int load_channel_step() { return initial_data.channel_step << 8 | initial_data.step_factor; }
-void show_channel_step(int v, char* out) {
-    const double base = (v >> 8) == 0 ? 6.25 : 5.0;
-    std::snprintf(out, VALUE_TEXT_MAX + 1, "%2.2lf", ((v & 0xFF) + 1) * base);
-}
-
-void show_tx_b_delay(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 5); }
 
 // ---- editors and their extra work, defined after the field table ----
 
@@ -96,39 +85,39 @@ constexpr Field at_row(Field f, int index) {
 }
 
 constexpr Field FIELDS[] = {
-    at_row({.label = "TEST MODE ENABLE             :", .value_col = VALUE_COL, .prompt = PROMPT_TEST_MODE,
+    at_row({.label = st::LABEL_TEST_MODE, .value_col = VALUE_COL, .prompt = PROMPT_TEST_MODE,
             .load = load_test_mode, .store = store_test_mode,
             .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
            TEST_MODE),
-    at_row({.label = "SERVICE DISABLE              :", .value_col = VALUE_COL,
+    at_row({.label = st::LABEL_SERVICE_DISABLE, .value_col = VALUE_COL,
             .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
             .choices = SERVICE_CHOICES, .step = range(0, 2)},
            SERVICE_DISABLE),
-    at_row({.label = "LOT NUMBER                   :", .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
+    at_row({.label = st::LABEL_LOT_NUMBER, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
             .ref = [] { return &initial_data.lot_number; },
             .format = show_lot_number, .blank = 3, .step = range(1, 99)},
            LOT_NUMBER),
-    at_row({.label = "SERIAL NUMBER                :", .value_col = VALUE_COL,
+    at_row({.label = st::LABEL_SERIAL_NUMBER, .value_col = VALUE_COL,
             .prompt = PROMPT_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
             .format = show_serial, .edit = edit_serial},
            SERIAL_NUMBER),
-    at_row({.label = "FREQUENCY RANGE              :", .value_col = VALUE_COL,
+    at_row({.label = st::LABEL_INITIAL_RANGE, .value_col = VALUE_COL,
             .prompt = PROMPT_FREQUENCY_RANGE, .ref = [] { return &initial_data.frequency_range; },
             .choices = BAND_CHOICES, .step = TWO_CHOICE, .follow_up = band_changed, .edit = edit_band},
            FREQUENCY_RANGE),
-    at_row({.label = "CHANNEL STEP(kHz)            :", .value_col = VALUE_COL,
+    at_row({.label = st::LABEL_INITIAL_STEP, .value_col = VALUE_COL,
             .prompt = PROMPT_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
             .format = show_channel_step, .blank = 7, .edit = edit_step},
            CHANNEL_STEP),
-    at_row({.label = "TX + B DELAY(msec)           :", .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
+    at_row({.label = st::LABEL_TX_B_DELAY, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
             .ref = [] { return &initial_data.tx_b_delay; },
             .format = show_tx_b_delay, .blank = 4, .step = range(1, 19), .accept = couple_delay},
            TX_B_DELAY),
-    at_row({.label = "CTCSS DECODER THRESHOLD      :", .value_col = VALUE_COL,
+    at_row({.label = st::LABEL_CTCSS_THRESHOLD, .value_col = VALUE_COL,
             .prompt = PROMPT_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
             .blank = 3, .step = range(40, 50)},
            CTCSS_THRESHOLD),
-    at_row({.label = "RX DCS PHASE                 :", .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
+    at_row({.label = st::LABEL_INITIAL_DCS_PHASE, .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
             .ref = [] { return &initial_data.rx_dcs_phase; },
             .choices = PHASE_CHOICES, .step = TWO_CHOICE},
            RX_DCS_PHASE),

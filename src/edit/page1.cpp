@@ -8,8 +8,10 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "image/setting_texts.hpp"
 
 using namespace page_fields;
+namespace st = setting_texts;
 
 namespace {
 
@@ -18,79 +20,31 @@ constexpr int RIGHT_LABEL = 46, RIGHT_VALUE = 69;
 constexpr int BATTERY_TIME_ROWS[] = {18, 19, 20};
 
 // Battery-save times a radio gets when battery save is switched on.
-constexpr uint8_t DEFAULT_OFF_TIME = 3;    // 200 ms
-constexpr uint8_t DEFAULT_ON_TIME = 16;    // 800 ms
-constexpr uint8_t DEFAULT_RESUME_TIME = 6; // s
-// A 50 ms off time (code 0) is too short for a TX + B delay above 45 ms.
-constexpr uint8_t OFF_TIME_50MS_MAX_DELAY = 9;
+constexpr uint8_t DEFAULT_OFF_TIME = setting_rules::USUAL_OFF_TIME;
+constexpr uint8_t DEFAULT_ON_TIME = setting_rules::USUAL_ON_TIME;
+constexpr uint8_t DEFAULT_RESUME_TIME = setting_rules::USUAL_RESUME_TIME;
 
-constexpr const char* OFF_ON[] = {"OFF", "ON "};
-constexpr const char* BUSY_LED_CHOICES[] = {"CONTINUOUS", "FLASHING  "};
-constexpr const char* BUSY_WARNING_CHOICES[] = {"SINGLE PIP", "ENGAGED   "};
-constexpr const char* DUAL_WATCH_CHOICES[] = {"PRIORITY CH", "BUSY CH    "};
-constexpr const char* SCAN_PAUSE_CHOICES[] = {"LEAD", "BUSY"};
-constexpr const char* A_POSITION_CHOICES[] = {"SCAN INHI", "SCAN     ", "AUX CH   "};
-constexpr const char* SEND_IDENT_CHOICES[] = {"CALL    ", "CALL+PTT"};
-constexpr const char* RX_CALL_ALERT_CHOICES[] = {"PIP ", "RING"};
-constexpr const char* GROUP_TONE_CHOICES[] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                              "8", "9", "A", "B", "C", "D"};
-constexpr const char* GROUP_CALL_ALERT_CHOICES[] = {"OFF    ", "LED    ", "PIP    ", "LED+PIP"};
-// Scan speed in units of 10 ms, shown from 0 to 100 ms.
-constexpr const char* SCAN_SPEED_TEXT[] = {"   ", "10 ", "20 ", "30 ", "40 ", "50 ",
-                                           "60 ", "70 ", "80 ", "90 ", "100"};
-constexpr int SCAN_SPEEDS[] = {4, 5, 10};
+using st::OFF_ON, st::BUSY_LED_CHOICES, st::BUSY_WARNING_CHOICES, st::DUAL_WATCH_CHOICES;
+using st::SCAN_PAUSE_CHOICES, st::A_POSITION_CHOICES, st::SEND_IDENT_CHOICES, st::RX_CALL_ALERT_CHOICES;
+using st::GROUP_TONE_CHOICES, st::GROUP_CALL_ALERT_CHOICES, st::SCAN_SPEEDS;
 
 bool battery_save_off() { return common_data.battery_save_enable != 1; }
 
 // ---- how values show ----
 
-void show_frequency_range(int v, char* out) {
-    if (v == 0)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "UHF %3d-%3d", 400, 520);
-    else if (v == 1)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "VHF %3d-%3d", 135, 250);
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-3d", v);
-}
+using st::show_frequency_range, st::show_channel_step, st::show_tx_timeout, st::show_tx_inhibit;
+using st::show_off_time, st::show_scan_speed, st::show_scrambler;
 
 // v packs channel_step (high byte) and step_factor (low byte).
 int load_channel_step() { return initial_data.channel_step << 8 | initial_data.step_factor; }
-void show_channel_step(int v, char* out) {
-    double base = (v >> 8) == 0 ? 6.25 : 5.0;
-    std::snprintf(out, VALUE_TEXT_MAX + 1, "%2.2lf", ((v & 0xFF) + 1) * base);
-}
-
-void show_tx_timeout(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", (v + 1) * 15); }
-void show_tx_inhibit(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%3.1f", (v + 1) * 0.5); }
-void show_off_time(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", (v + 1) * 50); }
-void show_on_time(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 50); }
-void show_scan_speed(int v, char* out) {
-    if (v >= 0 && v < static_cast<int>(std::size(SCAN_SPEED_TEXT)))
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%s", SCAN_SPEED_TEXT[v]);
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-3d", v * 10);
-}
-void show_scrambler(int v, char* out) {
-    if (v == 0xFF)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", static_cast<int8_t>(v));
-}
+constexpr auto show_on_time = st::show_times_50;
 
 // ---- acceptance checks and follow-ups ----
 
 // The scan speed in ms must exceed the TX + B delay (units of 5 ms).
-bool scan_speed_fits_delay(int s) {
-    if (2 * s > initial_data.tx_b_delay) return true;
-    show_message(MSG_GREATER_THAN_TX_B_DELAY);
-    return false;
-}
+bool scan_speed_fits_delay(int s) { return accepted(setting_rules::scan_speed_check(s, initial_data.tx_b_delay)); }
 
-bool off_time_fits_delay(int code) {
-    if (code != 0 || initial_data.tx_b_delay <= OFF_TIME_50MS_MAX_DELAY) return true;
-    show_message(MSG_GREATER_THAN_TX_B_DELAY_2);
-    return false;
-}
+bool off_time_fits_delay(int code) { return accepted(setting_rules::off_time_check(code, initial_data.tx_b_delay)); }
 
 // An RX ID number holding the group tone's digit would be taken as a group call.
 bool clear_rx_ids_with_group_tone(int tone) {
@@ -113,92 +67,92 @@ void battery_save_changed(int before, int after);
 
 // ---- the fields, once; the family tables place them ----
 
-constexpr Field FREQUENCY_RANGE{.label = "FREQUENCY RANGE(MHz) :",
+constexpr Field FREQUENCY_RANGE{.label = st::LABEL_FREQUENCY_RANGE,
                                 .ref = [] { return &initial_data.frequency_range; },
                                 .format = show_frequency_range,
                                 .edit = edit_read_only};
-constexpr Field CHANNEL_STEP{.label = "CHANNEL STEP(kHz)    :",
+constexpr Field CHANNEL_STEP{.label = st::LABEL_CHANNEL_STEP,
                              .load = load_channel_step,
                              .store = [](int) {},
                              .format = show_channel_step,
                              .edit = edit_read_only};
-constexpr Field BUSY_LED{.label = "BUSY LED             :", .prompt = PROMPT_BUSY_LED,
+constexpr Field BUSY_LED{.label = st::LABEL_BUSY_LED, .prompt = PROMPT_BUSY_LED,
                          .ref = [] { return &common_data.busy_led; },
                          .choices = BUSY_LED_CHOICES, .step = TWO_CHOICE};
-constexpr Field BUSY_WARNING_TONE{.label = "BUSY WARNING TONE    :", .prompt = PROMPT_BUSY_WARNING,
+constexpr Field BUSY_WARNING_TONE{.label = st::LABEL_BUSY_WARNING_TONE, .prompt = PROMPT_BUSY_WARNING,
                                   .ref = [] { return &common_data.busy_warning_tone; },
                                   .choices = BUSY_WARNING_CHOICES, .step = TWO_CHOICE};
-constexpr Field PIP_TONE{.label = family::IS_D ? "ROTARY PIP TONE      :" : "KEY PUSH PIP TONE    :",
+constexpr Field PIP_TONE{.label = st::LABEL_PIP_TONE,
                          .prompt = PROMPT_PIP_TONE,
                          .ref = [] { return &common_data.rotary_pip_tone; },
                          .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field MUTE_OVERRIDE{.label = "MUTE OVERRIDE ENABLE :", .prompt = PROMPT_MUTE_OVERRIDE,
+constexpr Field MUTE_OVERRIDE{.label = st::LABEL_MUTE_OVERRIDE, .prompt = PROMPT_MUTE_OVERRIDE,
                               .ref = [] { return &common_data.mute_override_enable; },
                               .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field TX_TIMEOUT{.label = "TX TIMEOUT TIME(sec) :", .prompt = PROMPT_TX_TIMEOUT,
+constexpr Field TX_TIMEOUT{.label = st::LABEL_TX_TIMEOUT, .prompt = PROMPT_TX_TIMEOUT,
                            .ref = [] { return &common_data.tx_timeout_time; },
                            .format = show_tx_timeout, .blank = 3, .step = range(0, 16)};
-constexpr Field TX_INHIBIT{.label = "TX INHIBIT TIME(sec) :", .prompt = PROMPT_TX_INHIBIT_TIME,
+constexpr Field TX_INHIBIT{.label = st::LABEL_TX_INHIBIT, .prompt = PROMPT_TX_INHIBIT_TIME,
                            .ref = [] { return &common_data.tx_inhibit_time; },
                            .format = show_tx_inhibit, .blank = 5, .step = range(0, 253)};
-constexpr Field BATTERY_SAVE{.label = "BATTERY SAVE ENABLE  :", .prompt = PROMPT_BATTERY_SAVE,
+constexpr Field BATTERY_SAVE{.label = st::LABEL_BATTERY_SAVE, .prompt = PROMPT_BATTERY_SAVE,
                              .ref = [] { return &common_data.battery_save_enable; },
                              .choices = OFF_ON, .step = TWO_CHOICE,
                              .follow_up = battery_save_changed};
-constexpr Field OFF_TIME{.label = "OFF TIME(msec)       :", .prompt = PROMPT_BATTERY_OFF_TIME,
+constexpr Field OFF_TIME{.label = st::LABEL_OFF_TIME, .prompt = PROMPT_BATTERY_OFF_TIME,
                          .ref = [] { return &common_data.battery_save_off_time; },
                          .format = show_off_time, .blank = 4, .step = range(1, 29),
                          .accept = off_time_fits_delay, .hidden = battery_save_off};
-constexpr Field ON_TIME{.label = "ON TIME(msec)        :", .prompt = PROMPT_BATTERY_ON_TIME,
+constexpr Field ON_TIME{.label = st::LABEL_ON_TIME, .prompt = PROMPT_BATTERY_ON_TIME,
                         .ref = [] { return &common_data.battery_save_on_time; },
                         .format = show_on_time, .blank = 4, .step = range(0, 30),
                         .hidden = battery_save_off};
-constexpr Field RESUME_TIME{.label = "RESUME TIME(sec)     :", .prompt = PROMPT_BATTERY_RESUME_TIME,
+constexpr Field RESUME_TIME{.label = st::LABEL_RESUME_TIME, .prompt = PROMPT_BATTERY_RESUME_TIME,
                             .ref = [] { return &common_data.battery_save_resume_time; },
                             .blank = 3, .step = range(0, 255), .hidden = battery_save_off};
-constexpr Field SCAN_SPEED{.label = "SCAN SPEED(msec)     :", .prompt = PROMPT_SCAN_SPEED,
+constexpr Field SCAN_SPEED{.label = st::LABEL_SCAN_SPEED, .prompt = PROMPT_SCAN_SPEED,
                            .ref = [] { return &common_data.scan_speed; },
                            .format = show_scan_speed, .blank = 4,
                            .step = {.kind = Step::cycle_by_one, .list = SCAN_SPEEDS},
                            .accept = scan_speed_fits_delay};
-constexpr Field SCAN_RESUME{.label = "SCAN RESUME TIME(sec):", .prompt = PROMPT_SCAN_RESUME,
+constexpr Field SCAN_RESUME{.label = st::LABEL_SCAN_RESUME, .prompt = PROMPT_SCAN_RESUME,
                             .ref = [] { return &common_data.scan_resume_time; },
                             .blank = 3, .step = range(0, 255)};
-constexpr Field PTT_SCAN_CLEAR{.label = "PTT SCAN CLEAR       :", .prompt = PROMPT_PTT_SCAN_CLEAR,
+constexpr Field PTT_SCAN_CLEAR{.label = st::LABEL_PTT_SCAN_CLEAR, .prompt = PROMPT_PTT_SCAN_CLEAR,
                                .ref = [] { return &common_data.ptt_scan_clear; },
                                .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field DUAL_WATCH{.label = "DUAL WATCH PAUSE     :", .prompt = PROMPT_DUAL_WATCH,
+constexpr Field DUAL_WATCH{.label = st::LABEL_DUAL_WATCH, .prompt = PROMPT_DUAL_WATCH,
                            .ref = [] { return &common_data.dual_watch_pause; },
                            .choices = DUAL_WATCH_CHOICES, .step = TWO_CHOICE};
-constexpr Field PRIORITY_DELAY{.label = "PRIORITY DELAY TIME  :", .prompt = PROMPT_PRIORITY_DELAY,
+constexpr Field PRIORITY_DELAY{.label = st::LABEL_PRIORITY_DELAY, .prompt = PROMPT_PRIORITY_DELAY,
                                .ref = [] { return &common_data.priority_delay_time; },
                                .blank = 2, .step = range(0, 15)};
-constexpr Field SELCALL_SCAN_PAUSE{.label = "SELCALL SCAN PAUSE   :", .prompt = PROMPT_SELCALL_SCAN_PAUSE,
+constexpr Field SELCALL_SCAN_PAUSE{.label = st::LABEL_SELCALL_SCAN_PAUSE, .prompt = PROMPT_SELCALL_SCAN_PAUSE,
                                    .ref = [] { return &common_data.selcall_scan_pause; },
                                    .choices = SCAN_PAUSE_CHOICES, .step = TWO_CHOICE};
-constexpr Field A_POSITION{.label = "'A'POSITION          :", .prompt = PROMPT_A_POSITION,
+constexpr Field A_POSITION{.label = st::LABEL_A_POSITION, .prompt = PROMPT_A_POSITION,
                            .ref = [] { return &common_data.a_position; },
                            .choices = A_POSITION_CHOICES, .step = range(0, 2)};
-constexpr Field SEND_IDENT{.label = "SEND IDENT SWITCH    :", .prompt = PROMPT_SEND_IDENT,
+constexpr Field SEND_IDENT{.label = st::LABEL_SEND_IDENT, .prompt = PROMPT_SEND_IDENT,
                            .ref = [] { return &common_data.send_ident_switch; },
                            .choices = SEND_IDENT_CHOICES, .step = TWO_CHOICE};
-constexpr Field RX_CALL_ALERT{.label = "RX CALL ALERT TONE   :", .prompt = PROMPT_RX_CALL_ALERT,
+constexpr Field RX_CALL_ALERT{.label = st::LABEL_RX_CALL_ALERT, .prompt = PROMPT_RX_CALL_ALERT,
                               .ref = [] { return &common_data.rx_call_alert_tone; },
                               .choices = RX_CALL_ALERT_CHOICES, .step = TWO_CHOICE};
-constexpr Field CALL_LED{.label = "CALL LED TIMEOUT     :", .prompt = PROMPT_CALL_LED,
+constexpr Field CALL_LED{.label = st::LABEL_CALL_LED, .prompt = PROMPT_CALL_LED,
                          .ref = [] { return &common_data.call_led_timeout; },
                          .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field GROUP_TONE{.label = "GROUP TONE           :", .prompt = PROMPT_GROUP_TONE,
+constexpr Field GROUP_TONE{.label = st::LABEL_GROUP_TONE, .prompt = PROMPT_GROUP_TONE,
                            .ref = [] { return &common_data.group_tone; },
                            .choices = GROUP_TONE_CHOICES, .step = range(0, 13),
                            .accept = clear_rx_ids_with_group_tone};
-constexpr Field GROUP_CALL_ALERT{.label = "GROUP CALL ALERT     :", .prompt = PROMPT_GROUP_CALL_ALERT,
+constexpr Field GROUP_CALL_ALERT{.label = st::LABEL_GROUP_CALL_ALERT, .prompt = PROMPT_GROUP_CALL_ALERT,
                                  .ref = [] { return &common_data.group_call_alert; },
                                  .choices = GROUP_CALL_ALERT_CHOICES, .step = range(0, 3)};
-constexpr Field SIDE_TONES{.label = "SIDE TONES           :", .prompt = PROMPT_SIDE_TONE,
+constexpr Field SIDE_TONES{.label = st::LABEL_SIDE_TONES, .prompt = PROMPT_SIDE_TONE,
                            .ref = [] { return &common_data.side_tone; },
                            .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field SCRAMBLER{.label = "VOICE SCRAMBLER CODE :", .prompt = PROMPT_SCRAMBLER,
+constexpr Field SCRAMBLER{.label = st::LABEL_SCRAMBLER, .prompt = PROMPT_SCRAMBLER,
                           .ref = [] { return &common_data.voice_scrambler_code; },
                           .format = show_scrambler, .blank = 3,
                           .step = {.kind = Step::range_or_off, .lo = 0, .hi = 127, .off = 0xFF}};

@@ -11,8 +11,10 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "image/setting_texts.hpp"
 
 using namespace page_fields;
+namespace st = setting_texts;
 
 namespace {
 
@@ -20,37 +22,20 @@ constexpr int LEFT_LABEL = 3, LEFT_VALUE = 25;
 constexpr int HOLD_ROW = 7;
 constexpr int MEMORY_LABEL = 39, MEMORY_FORMAT_COL = 61, MEMORY_CODE_COL = 64, MEMORY_FIRST_ROW = 5;
 constexpr int EMERGENCY_LABEL = 40, EMERGENCY_VALUE = 71;
-// The largest hold value the radio takes, whatever the speed.
-constexpr int HOLD_MAX = 51;
+constexpr int HOLD_MAX = setting_rules::MAX_HOLD_TIME;
 
 constexpr int SELCALL_CODE_LEN = 8;
 constexpr int DTMF_CODE_LEN = sizeof(IdMemory::code);
 constexpr uint8_t FORMAT_SELCALL = 0;
 
-constexpr const char* OFF_ON[] = {"OFF", "ON "};
-constexpr const char* FORMAT_CHOICES[] = {"S", "D"};
-constexpr int EMERGENCY_TIMER_STEPS[] = {0, 50, 100, 150, 200, 250};
+using st::OFF_ON, st::EMERGENCY_TIMER_STEPS;
+constexpr auto& FORMAT_CHOICES = st::ID_FORMAT_CHOICES;
 
 // The hold-time minimum of the stored speed; a speed beyond the table (only
 // from an image written elsewhere) takes the largest minimum.
-int min_hold() {
-    unsigned speed = dtmf_data.dtmf_speed;
-    return DTMF_MIN_HOLD[speed < DTMF_SPEED_COUNT ? speed : DTMF_SPEED_COUNT - 1];
-}
+int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
 
-void show_dtmf_speed(int v, char* out) {
-    if (v >= 0 && v < DTMF_SPEED_COUNT)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%s", DTMF_SPEED_TEXT[v]);
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-7d", v);
-}
-void show_times_50(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 50); }
-void show_emergency_timer(int v, char* out) {
-    if (v == 0)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 20 / 1000);
-}
+using st::show_dtmf_speed, st::show_times_50, st::show_emergency_timer;
 
 // The hold time is edited as the part above the speed's minimum.
 int load_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
@@ -59,25 +44,25 @@ void store_hold(int w) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hol
 int edit_hold_time(const Field& f);
 void dtmf_speed_changed(int before, int after);
 
-constexpr Field DTMF_SPEED{.label = "DTMF SPEED(msec)   :", .label_col = LEFT_LABEL, .row = 5,
+constexpr Field DTMF_SPEED{.label = st::LABEL_DTMF_SPEED, .label_col = LEFT_LABEL, .row = 5,
                            .value_col = LEFT_VALUE, .prompt = PROMPT_DTMF_SPEED,
                            .ref = [] { return &dtmf_data.dtmf_speed; },
                            .format = show_dtmf_speed,
                            .step = {.kind = Step::range, .lo = 0, .hi = DTMF_SPEED_COUNT - 1},
                            .follow_up = dtmf_speed_changed};
-constexpr Field FIRST_TONE_DELAY{.label = "DTMF 1st TONE DELAY:", .label_col = LEFT_LABEL, .row = 6,
+constexpr Field FIRST_TONE_DELAY{.label = st::LABEL_FIRST_TONE_DELAY, .label_col = LEFT_LABEL, .row = 6,
                                  .value_col = LEFT_VALUE, .prompt = PROMPT_FIRST_TONE_DELAY,
                                  .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
                                  .format = show_times_50, .blank = 4,
                                  .step = {.kind = Step::range, .lo = 0, .hi = 50}};
-constexpr Field HOLD_TIME{.label = "DTMF HOLD TIME     :", .label_col = LEFT_LABEL, .row = HOLD_ROW,
+constexpr Field HOLD_TIME{.label = st::LABEL_HOLD_TIME, .label_col = LEFT_LABEL, .row = HOLD_ROW,
                           .value_col = LEFT_VALUE, .load = load_hold, .store = store_hold,
                           .format = show_times_50, .blank = 4, .edit = edit_hold_time};
 
 // After a new speed (or the same one again) the hold time starts from the
 // radio's usual value for it: 2000 ms, or 1500 ms at the two slowest speeds.
 void dtmf_speed_changed(int, int speed) {
-    dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + (speed >= 7 ? 30 : 40));
+    dtmf_data.dtmf_hold_time = static_cast<uint8_t>(setting_rules::usual_hold_time(speed));
     if constexpr (family::IS_A) show_field_value(HOLD_TIME);
 }
 
@@ -101,14 +86,14 @@ constexpr Field with_right(Field f, int right) { f.right = right; return f; }
 constexpr Field FIELDS[] = {
     with_right(DTMF_SPEED, BEEP),
     with_right(FIRST_TONE_DELAY, TIMER),
-    {.label = "TX TONE ENABLE     :", .label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
+    {.label = st::LABEL_TX_TONE_ENABLE, .label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
      .prompt = PROMPT_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; },
      .choices = OFF_ON, .step = TWO_CHOICE, .right = TIMER},
-    {.label = "EMERGENCY BEEP            :", .label_col = EMERGENCY_LABEL, .row = 5,
+    {.label = st::LABEL_EMERGENCY_BEEP, .label_col = EMERGENCY_LABEL, .row = 5,
      .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_BEEP,
      .ref = [] { return &common_data.emergency_beep; },
      .choices = OFF_ON, .step = TWO_CHOICE, .left = SPEED},
-    {.label = "EMERGENCY SW TIMER(sec)   :", .label_col = EMERGENCY_LABEL, .row = 6,
+    {.label = st::LABEL_EMERGENCY_TIMER, .label_col = EMERGENCY_LABEL, .row = 6,
      .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
      .ref = [] { return &common_data.emergency_switch_timer; },
      .format = show_emergency_timer, .blank = 4,
@@ -135,23 +120,9 @@ void show_code(int entry) {
     print_at(MEMORY_CODE_COL, memory_row(entry), text);
 }
 
-bool allowed_in_code(char c, bool selcall) {
-    if (c >= '0' && c <= '9') return true;
-    if (selcall) return (c >= 'A' && c <= 'D') || c == 'F' || c == 'G';
-    return c == 'A' || c == 'E' || c == 'F';
-}
-
 // Length of the code in the entered text: a blank (or the end of the old text)
 // ends it; -1 when the text holds a character the format does not have.
-int code_length(const char* text, int len, bool selcall) {
-    int n = 0;
-    while (n < len && text[n] != ' ' && text[n] != '\0') {
-        if (!allowed_in_code(text[n], selcall)) return -1;
-        ++n;
-    }
-    if (selcall && n == 1) return -1;  // one selcall tone is not a code
-    return n;
-}
+int code_length(const char* text, int len, bool selcall) { return setting_rules::id_memory_code_length(text, len, selcall); }
 
 void enter_code(int entry) {
     IdMemory& memory = dtmf_data.id_memory[entry];
@@ -193,13 +164,7 @@ int edit_memory(const Field& f) {
 template <int G>
 uint8_t* end_of_tx_tone() { return &common_data.end_of_tx_tone[G]; }
 
-constexpr const char* GROUP_LABELS[] = {
-    "GROUP 1            :", "GROUP 2            :", "GROUP 3            :", "GROUP 4            :",
-    "GROUP 5            :", "GROUP 6            :", "GROUP 7            :", "GROUP 8            :"};
-constexpr const char* MEMORY_LABELS[] = {
-    "MEMORY 0            :", "MEMORY 1            :", "MEMORY 2            :", "MEMORY 3            :",
-    "MEMORY 4            :", "MEMORY 5            :", "MEMORY 6            :", "MEMORY 7            :",
-    "MEMORY 8            :", "MEMORY 9            :"};
+using st::GROUP_LABELS, st::MEMORY_LABELS;
 
 // GROUP 1 to 5 jump to MEMORY 6, 7, 8, 9, 0; GROUP 6 to 8 to MEMORY 0.
 constexpr int group_right(int g) { return g < 5 ? MEMORY_1 + 5 + g : MEMORY_0; }

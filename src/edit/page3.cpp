@@ -15,22 +15,18 @@
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
+#include "image/setting_rules.hpp"
+#include "image/setting_texts.hpp"
 
 namespace {
 
 using namespace page_fields;
+namespace st = setting_texts;
 
 // The tone frequencies (Hz) a USER tone index 0-47 selects; index 28, 1600 Hz,
 // is kept when decoded but never reached by stepping.
-constexpr const char* SELCALL_TONE_FREQUENCIES[] = {
-    "459 ", "600 ", "680 ", "740 ", "741 ", "810 ", "825 ", "882 ", "886 ", "930 ", "970 ", "991 ",
-    "1023", "1055", "1060", "1124", "1160", "1164", "1197", "1270", "1275", "1305", "1358", "1400",
-    "1446", "1530", "1540", "1587", "1600", "1640", "1670", "1728", "1747", "1830", "1860", "1869",
-    "1981", "2000", "2010", "2110", "2151", "2200", "2247", "2292", "2400", "2433", "2600", "2800",
-};
-constexpr int USER_TONE_INDEXES = 48;
-constexpr int SKIPPED_TONE = 28;
-static_assert(std::size(SELCALL_TONE_FREQUENCIES) == USER_TONE_INDEXES);
+using st::SELCALL_TONE_FREQUENCIES, st::USER_TONE_INDEXES;
+constexpr int SKIPPED_TONE = st::SKIPPED_USER_TONE;
 
 constexpr int NUMBER_COL = 26;  // the menu number of SELCALL NUMBER
 constexpr int NUMBER_ROW = 5;
@@ -57,12 +53,7 @@ uint8_t* menu_byte() {
 
 // ---- value texts ----------------------------------------------------------
 
-constexpr const char* OFF_ON[] = {"OFF", "ON "};
-constexpr const char* AUTO_IDENT_FORMATS[] = {"OFF             ", "LEADING         ", "TRAILING        ",
-                                              "LEADING+TRAILING"};
-constexpr const char* TONE_STANDARDS[] = {"CCIR  ", "EEA   ", "ZVEI  ", "ZVEI-S", "ZVEI-D", "ZVEI-P", "EIA   ", "USER  "};
-constexpr const char* TONE_LENGTHS[] = {"20 ", "33 ", "40 ", "70 ", "100"};
-constexpr const char* EMERGENCY_PAGER[] = {"EMERGENCY", "PAGER    "};
+using st::OFF_ON, st::AUTO_IDENT_FORMATS, st::TONE_STANDARDS, st::TONE_LENGTHS, st::EMERGENCY_PAGER;
 
 // The nine choices of the tone standard editor, with the standard each stores
 // and the tone length it sets. CCIR-2 is CCIR with 40 ms tones.
@@ -71,42 +62,19 @@ constexpr const char* TONE_STANDARD_CHOICES[] = {"CCIR  ", "CCIR-2", "EEA   ", "
 constexpr uint8_t TONE_LENGTH_OF_CHOICE[] = {4, 2, 2, 3, 3, 3, 3, 1, 4};
 constexpr int USER_CHOICE = 8;
 
-void format_times_50(int v, char* out) { std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v * 50); }
-void format_reset_time(int v, char* out) {
-    if (v == 0)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v);
-}
-void format_lead_tone(int v, char* out) {
-    if (v == OFF_LEAD_TONE)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%c  ", hex_digit_char(v));
-}
-
-bool has_automatic_id() { return menu().automatic_id_code.code[0] != 0; }
+constexpr auto format_times_50 = st::show_times_50;
+constexpr auto format_reset_time = st::show_reset_time;
+constexpr auto format_lead_tone = st::show_lead_tone;
+static_assert(OFF_LEAD_TONE == 0xFF);
 
 // ---- checks and follow-ups of the choice editors --------------------------
 
-bool refuse(int message) {
-    show_message(message);
-    return false;
-}
-
 // Automatic identification needs a code to send.
-bool accept_needs_automatic_id(int copy) { return copy == 0 || has_automatic_id() || refuse(MSG_INPUT_ERROR); }
+bool accept_needs_automatic_id(int copy) { return accepted(setting_rules::auto_ident_check(menu(), copy)); }
 
-bool accept_autocall_repeat(int copy) {
-    if (copy == 0) return true;
-    if (menu().autocall_enable != 1) return refuse(MSG_AUTOCALL_NOT_ENABLE);
-    if (menu().ack_to_call_code[0] == 0) return refuse(MSG_NON_SET_ACK_TO_CALL_CODE);
-    return true;
-}
+bool accept_autocall_repeat(int copy) { return accepted(setting_rules::autocall_repeat_check(menu(), copy)); }
 
-bool accept_post_lead_tone_gap(int copy) {
-    return copy == 0 || menu().lead_tone_number != OFF_LEAD_TONE || refuse(MSG_INPUT_ERROR);
-}
+bool accept_post_lead_tone_gap(int copy) { return accepted(setting_rules::post_lead_tone_gap_check(menu(), copy)); }
 
 void show_field(int number);
 
@@ -164,67 +132,67 @@ constexpr int left_of(int n) {
 #define MENU_BYTE(name) menu_byte<&SelcallMenu::name>
 
 const Field FIELDS[27] = {
-    {.label = "SELCALL NUMBER(1-8,D):", .label_col = LEFT_COL, .row = 5, .edit = choose_menu, .right = right_of(1)},
-    {.label = "RX ID NUMBER         :", .label_col = LEFT_COL, .row = 6,
+    {.label = st::LABEL_SELCALL_NUMBER, .label_col = LEFT_COL, .row = 5, .edit = choose_menu, .right = right_of(1)},
+    {.label = st::LABEL_RX_ID_NUMBER, .label_col = LEFT_COL, .row = 6,
      .edit = edit_code<SelcallCode::rx_id_number>, .right = right_of(2)},
-    {.label = "TX ID NUMBER         :", .label_col = LEFT_COL, .row = 7,
+    {.label = st::LABEL_TX_ID_NUMBER, .label_col = LEFT_COL, .row = 7,
      .edit = edit_code<SelcallCode::tx_id_number>, .right = right_of(3)},
-    {.label = "RX RESET CODE        :", .label_col = LEFT_COL, .row = 8,
+    {.label = st::LABEL_RX_RESET_CODE, .label_col = LEFT_COL, .row = 8,
      .edit = edit_code<SelcallCode::rx_reset_code>, .right = right_of(4)},
-    {.label = "ACK TO RESET CODE    :", .label_col = LEFT_COL, .row = 9,
+    {.label = st::LABEL_ACK_TO_RESET_CODE, .label_col = LEFT_COL, .row = 9,
      .edit = edit_code<SelcallCode::ack_to_reset_code>, .right = right_of(5)},
-    {.label = "ACK TO CALL CODE     :", .label_col = LEFT_COL, .row = 10,
+    {.label = st::LABEL_ACK_TO_CALL_CODE, .label_col = LEFT_COL, .row = 10,
      .edit = edit_code<SelcallCode::ack_to_call_code>, .right = right_of(6)},
-    {.label = "REPEATER ACCESS CODE :", .label_col = LEFT_COL, .row = 11,
+    {.label = st::LABEL_REPEATER_ACCESS_CODE, .label_col = LEFT_COL, .row = 11,
      .edit = edit_code<SelcallCode::repeater_access_code>, .right = right_of(7)},
-    {.label = "AUTOMATIC ID CODE    :", .label_col = LEFT_COL, .row = 12,
+    {.label = st::LABEL_AUTOMATIC_ID_CODE, .label_col = LEFT_COL, .row = 12,
      .edit = edit_code<SelcallCode::automatic_id_code>, .right = right_of(8)},
-    {.label = "EMERGENCY CODE       :", .label_col = LEFT_COL, .row = 13,
+    {.label = st::LABEL_EMERGENCY_CODE, .label_col = LEFT_COL, .row = 13,
      .edit = edit_code<SelcallCode::emergency_code>, .right = right_of(9)},
-    {.label = "AUTO IDENT FORMAT    :", .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = PROMPT_AUTO_IDENT_FORMAT,
+    {.label = st::LABEL_AUTO_IDENT_FORMAT, .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = PROMPT_AUTO_IDENT_FORMAT,
      .ref = MENU_BYTE(auto_ident_format), .choices = AUTO_IDENT_FORMATS, .step = range(0, 3),
      .accept = accept_needs_automatic_id, .right = right_of(10)},
-    {.label = "IDENT REPEAT ENABLE  :", .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = PROMPT_IDENT_REPEAT,
+    {.label = st::LABEL_IDENT_REPEAT, .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = PROMPT_IDENT_REPEAT,
      .ref = MENU_BYTE(ident_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(11)},
-    {.label = "AUTOCALL ENABLE      :", .label_col = LEFT_COL, .row = 16, .value_col = 26, .prompt = PROMPT_AUTOCALL,
+    {.label = st::LABEL_AUTOCALL, .label_col = LEFT_COL, .row = 16, .value_col = 26, .prompt = PROMPT_AUTOCALL,
      .ref = MENU_BYTE(autocall_enable), .choices = OFF_ON, .step = TWO_CHOICE, .follow_up = after_autocall_enable,
      .right = right_of(12)},
-    {.label = "AUTOCALL REPEAT ENABLE     :", .label_col = LEFT_COL, .row = 17, .value_col = 32, .prompt = PROMPT_AUTOCALL_REPEAT,
+    {.label = st::LABEL_AUTOCALL_REPEAT, .label_col = LEFT_COL, .row = 17, .value_col = 32, .prompt = PROMPT_AUTOCALL_REPEAT,
      .ref = MENU_BYTE(autocall_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_autocall_repeat, .right = right_of(13)},
-    {.label = "AUTO IDENT AFTER TX CALL   :", .label_col = LEFT_COL, .row = 18, .value_col = 32, .prompt = PROMPT_AUTO_IDENT_AFTER_TX_CALL,
+    {.label = st::LABEL_AUTO_IDENT_AFTER_TX, .label_col = LEFT_COL, .row = 18, .value_col = 32, .prompt = PROMPT_AUTO_IDENT_AFTER_TX_CALL,
      .ref = MENU_BYTE(auto_ident_after_tx_call), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_needs_automatic_id, .right = right_of(14)},
-    {.label = "RX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 19, .value_col = 32, .prompt = PROMPT_RX_AFTER_SEND_IDENT,
+    {.label = st::LABEL_RX_AFTER_IDENT, .label_col = LEFT_COL, .row = 19, .value_col = 32, .prompt = PROMPT_RX_AFTER_SEND_IDENT,
      .ref = MENU_BYTE(rx_enable_after_send_ident), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(15)},
-    {.label = "TX ENABLE AFTER SEND IDENT :", .label_col = LEFT_COL, .row = 20, .value_col = 32, .prompt = PROMPT_TX_AFTER_SEND_IDENT,
+    {.label = st::LABEL_TX_AFTER_IDENT, .label_col = LEFT_COL, .row = 20, .value_col = 32, .prompt = PROMPT_TX_AFTER_SEND_IDENT,
      .ref = MENU_BYTE(tx_enable_after_send_ident), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(16)},
-    {.label = "SELCALL TONE STANDARD   :", .label_col = RIGHT_COL, .row = 4, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_TONE_STANDARD, .label_col = RIGHT_COL, .row = 4, .value_col = RIGHT_VALUE_COL,
      .ref = MENU_BYTE(selcall_tone_standard), .choices = TONE_STANDARDS, .edit = edit_tone_standard,
      .left = left_of(17)},
-    {.label = "TONE LENGTH(msec)       :", .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_TONE_LENGTH, .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_TONE_LENGTH, .ref = MENU_BYTE(tone_length), .choices = TONE_LENGTHS, .step = range(0, 4), .left = left_of(18)},
-    {.label = "LEAD IN DELAY(msec)     :", .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_LEAD_IN_DELAY, .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_LEAD_IN_DELAY, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
      .left = left_of(19)},
-    {.label = "LEAD OUT DELAY(msec)    :", .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_LEAD_OUT_DELAY, .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_LEAD_OUT_DELAY, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
      .left = left_of(20)},
-    {.label = "TRANSPOND DELAY(msec)   :", .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_TRANSPOND_DELAY, .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_TRANSPOND_DELAY, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4, .step = range(1, 50),
      .left = left_of(21)},
-    {.label = "AUTO RESET TIME(sec)    :", .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_AUTO_RESET_TIME, .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_AUTO_RESET_TIME, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3,
      .step = range(0, 255), .left = left_of(22)},
-    {.label = "LEAD TONE NUMBER        :", .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_LEAD_TONE_NUMBER, .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_LEAD_TONE_NUMBER, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone,
      .step = Stepper{Step::range_or_off, 0, 14, OFF_LEAD_TONE}, .follow_up = after_lead_tone_number,
      .left = left_of(23)},
-    {.label = "POST LEAD TONE GAP      :", .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_POST_LEAD_TONE_GAP, .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_POST_LEAD_TONE_GAP, .ref = MENU_BYTE(post_lead_tone_gap), .choices = OFF_ON, .step = TWO_CHOICE,
      .accept = accept_post_lead_tone_gap, .left = left_of(24)},
     // Family A only (the page's span ends before them in family D).
-    {.label = "EMERGENCY/PAGER SELECT  :", .label_col = RIGHT_COL, .row = 13, .value_col = RIGHT_VALUE_COL,
+    {.label = st::LABEL_EMERGENCY_PAGER, .label_col = RIGHT_COL, .row = 13, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_EMERGENCY_PAGER, .ref = MENU_BYTE(emergency_pager_select), .choices = EMERGENCY_PAGER, .step = TWO_CHOICE,
      .left = left_of(25)},
     {.label = "CALL NUMBER(00-99)   :", .label_col = RIGHT_COL, .row = 15, .edit = edit_call_number,
@@ -255,10 +223,10 @@ void draw_page() {
     print_at(1, 4, "< SELCALL DATA >");
     draw_labels(page_fields_in_use());
     select_attr(attr_normal);
-    print_at(RIGHT_COL, USER_TONE_ROW, "TONE FREQUENCY(Hz)      :");
+    print_at(RIGHT_COL, USER_TONE_ROW, st::LABEL_TONE_FREQUENCY);
     if constexpr (family::IS_A) {
-        print_at(RIGHT_COL, 16, "CALL TAG             :");
-        print_at(RIGHT_COL, 18, "STATUS TAG           :");
+        print_at(RIGHT_COL, 16, st::LABEL_CALL_TAG);
+        print_at(RIGHT_COL, 18, st::LABEL_STATUS_TAG);
     }
     draw_key_help("Esc = Back To Main Menu  , Page Down = Next Page  ,  Page Up = Previous Page");
 }
@@ -408,11 +376,7 @@ int user_tone_step(int v, KeyWord k) {
 // the first tone.
 int stored_user_tone(int d) { return user_tones[d] < USER_TONE_INDEXES ? user_tones[d] : 0; }
 
-bool repeats_earlier_digit(int d, int v) {
-    for (int j = 0; j < d; ++j)
-        if (user_tones[j] == v) return true;
-    return false;
-}
+bool repeats_earlier_digit(int d, int v) { return setting_rules::user_tone_repeats(user_tones, d, v); }
 
 // One tone for each of the 15 digits 0-E; only accepting digit E ends it.
 void enter_user_tones() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "edit/page4_channels.hpp"
 #include "edit/page4_cursor.hpp"
@@ -15,8 +16,10 @@
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "image/setting_texts.hpp"
 
 using namespace page_fields;
+namespace st = setting_texts;
 using namespace channel_cursor;
 namespace ce = channel_edit;
 
@@ -35,13 +38,9 @@ constexpr uint8_t TAG_OFF = 0xFF;
 constexpr const char* TONE_ROW_BLANK = "                                     ";  // label and value, 37
 constexpr const char* VALUE_BLANK = "                ";                         // widest left value, 16
 constexpr const char* RIGHT_BLANK = "         ";                                // widest right value, 9
-constexpr const char* TX_OFF_TEXT = "OFF             ";
+using st::TX_OFF_TEXT;
 
-constexpr const char* OFF_ON[] = {"OFF", "ON "};
-constexpr const char* TONE_SELECT_CHOICES[] = {"NO TONE", "CTCSS  ", "DCS    "};
-constexpr const char* PHASE_CHOICES[] = {"NORMAL", "INVERT"};
-constexpr const char* TONE_LOCKOUT_CHOICES[] = {"OFF      ", "INCORRECT", "CORRECT  "};
-constexpr const char* PRIORITY_CHOICES[] = {"OFF ", "PRI1", "PRI2"};
+using st::OFF_ON, st::TONE_SELECT_CHOICES, st::PHASE_CHOICES, st::TONE_LOCKOUT_CHOICES, st::PRIORITY_CHOICES;
 constexpr const char* MODIFY_DELETE_CHOICES[] = {"MODIFY", "DELETE"};
 // TONE_SELECT_CHOICES in order, as tone_select values.
 constexpr uint8_t TONE_SELECT_VALUES[] = {TONE_NONE, TONE_CTCSS, TONE_DCS};
@@ -65,6 +64,7 @@ ChannelRecord no_channel;
 // Labels of the tone rows, which follow the channel's tone kind.
 char rx_tone_label[] = "RX CTCSS TONE (Hz)      :";
 char tx_tone_label[] = "TX CTCSS TONE (Hz)      :";
+static_assert(sizeof rx_tone_label == std::char_traits<char>::length(st::LABEL_RX_CTCSS) + 1);
 
 bool has_channel() { return ce::channel_at(current_group, current_channel) != nullptr; }
 ChannelRecord& channel() {
@@ -76,20 +76,8 @@ bool has_tx_frequency() { return channel().tx_frequency_steps != NO_FREQUENCY; }
 
 // ---- how values show ----
 
-void show_frequency(int v, char* out) {
-    const uint32_t steps = static_cast<uint32_t>(v);
-    if (steps == NO_FREQUENCY)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%s", TX_OFF_TEXT);
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%3.5lf", frequency_of_steps(steps) / 100000.0);
-}
-
-void show_channel_number(int v, char* out) {
-    if (family::IS_D && v == ce::AUX_CHANNEL + 1)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "AUX");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%02d", v);
-}
+using st::show_frequency, st::show_channel_number, st::show_menu_number;
+static_assert(ce::AUX_CHANNEL + 1 == family::CHANNEL_LIMIT || !family::IS_D);
 
 // The index, then the tone's text at four columns further; an index beyond
 // the table is no tone and shows as question marks.
@@ -102,12 +90,6 @@ void show_tone(int v, char* out) {
     std::snprintf(out, VALUE_TEXT_MAX + 1, "%3d %-7s", v, text);
 }
 
-void show_menu_number(int v, char* out) {
-    if (v == 0)
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "OFF");
-    else
-        std::snprintf(out, VALUE_TEXT_MAX + 1, "%-3d", v);
-}
 
 // ---- loads and stores of computed values ----
 
@@ -211,7 +193,7 @@ constexpr Field flag_field(const char* label, int row, int prompt, uint8_t* (*re
 }
 
 constexpr Field group_number_field() {
-    Field f = left_field(family::IS_D ? "                         " : "GROUP NUMBER(1-8)       :", GROUP_ROW,
+    Field f = left_field(family::IS_D ? "                         " : st::LABEL_GROUP_NUMBER, GROUP_ROW,
                          PROMPT_GROUP_NUMBER);
     f.value_col = 0;  // the group line is shown by show_group_line
     f.load = [] { return current_group == NOT_SET ? 1 : current_group + 1; };
@@ -223,7 +205,7 @@ constexpr Field group_number_field() {
 }
 
 constexpr Field channel_number_field() {
-    Field f = left_field(family::IS_D ? "CHANNEL NUMBER(01-15,A) :" : "CHANNEL NUMBER(01-99)   :", 6,
+    Field f = left_field(st::LABEL_CHANNEL_NUMBER, 6,
                          PROMPT_CHANNEL_NUMBER);
     f.load = load_channel_number;
     f.store = store_channel_number;
@@ -265,10 +247,10 @@ constexpr Field phase_field(const char* label, int row, int prompt, uint8_t* (*r
 constexpr Field FIELD_GROUP_NUMBER = group_number_field();
 constexpr Field FIELD_CHANNEL_NUMBER = channel_number_field();
 constexpr Field FIELD_RX_FREQUENCY =
-    frequency_field("RX FREQUENCY (MHz)      :", 7, PROMPT_RX_FREQUENCY, load_rx_frequency, edit_rx_frequency);
+    frequency_field(st::LABEL_RX_FREQUENCY, 7, PROMPT_RX_FREQUENCY, load_rx_frequency, edit_rx_frequency);
 constexpr Field FIELD_TX_FREQUENCY =
-    frequency_field("TX FREQUENCY (MHz)      :", 8, PROMPT_TX_FREQUENCY, load_tx_frequency, edit_tx_frequency);
-constexpr Field FIELD_TONE_SELECT{.label = "CTCSS/DCS SELECT        :", .label_col = LEFT_LABEL, .row = 10,
+    frequency_field(st::LABEL_TX_FREQUENCY, 8, PROMPT_TX_FREQUENCY, load_tx_frequency, edit_tx_frequency);
+constexpr Field FIELD_TONE_SELECT{.label = st::LABEL_TONE_SELECT, .label_col = LEFT_LABEL, .row = 10,
                                   .value_col = LEFT_VALUE, .prompt = PROMPT_TONE_SELECT, .load = load_tone_select,
                                   .store = store_tone_select, .choices = TONE_SELECT_CHOICES,
                                   .step = range(0, 2), .accept = accept_tone_select,
@@ -276,49 +258,49 @@ constexpr Field FIELD_TONE_SELECT{.label = "CTCSS/DCS SELECT        :", .label_c
 constexpr Field FIELD_RX_TONE = tone_field(rx_tone_label, RX_TONE_ROW, member<&ChannelRecord::rx_tone_index>);
 constexpr Field FIELD_TX_TONE = tone_field(tx_tone_label, TX_TONE_ROW, member<&ChannelRecord::tx_tone_index>);
 constexpr Field FIELD_RX_PHASE =
-    phase_field("RX DCS PHASE            :", RX_PHASE_ROW, PROMPT_RX_PHASE, member<&ChannelRecord::rx_dcs_phase>);
+    phase_field(st::LABEL_RX_DCS_PHASE, RX_PHASE_ROW, PROMPT_RX_PHASE, member<&ChannelRecord::rx_dcs_phase>);
 constexpr Field FIELD_TX_PHASE =
-    phase_field("TX DCS PHASE            :", TX_PHASE_ROW, PROMPT_TX_PHASE, member<&ChannelRecord::tx_dcs_phase>);
+    phase_field(st::LABEL_TX_DCS_PHASE, TX_PHASE_ROW, PROMPT_TX_PHASE, member<&ChannelRecord::tx_dcs_phase>);
 
 constexpr Field with_follow_up(Field f, void (*follow_up)(int, int)) { f.follow_up = follow_up; return f; }
 constexpr Field with_accept(Field f, bool (*accept)(int)) { f.accept = accept; return f; }
 constexpr Field with_edit(Field f, int (*edit)(const Field&)) { f.edit = edit; return f; }
 
 constexpr Field FIELD_TX_TIMER = with_follow_up(
-    flag_field("TX TIMER ENABLE         :", 5, PROMPT_TX_TIMER, member<&ChannelRecord::tx_timer_enable>), tx_timer_stored);
+    flag_field(st::LABEL_TX_TIMER, 5, PROMPT_TX_TIMER, member<&ChannelRecord::tx_timer_enable>), tx_timer_stored);
 constexpr Field FIELD_TX_INHIBIT =
-    with_accept(flag_field("TX INHIBIT TIMER ENABLE :", 6, PROMPT_TX_INHIBIT_TIMER, member<&ChannelRecord::tx_inhibit_timer_enable>),
+    with_accept(flag_field(st::LABEL_TX_INHIBIT_TIMER, 6, PROMPT_TX_INHIBIT_TIMER, member<&ChannelRecord::tx_inhibit_timer_enable>),
                 accept_tx_inhibit);
 constexpr Field FIELD_BUSY_LOCKOUT =
-    flag_field("BUSY LOCKOUT ENABLE     :", 7, PROMPT_BUSY_LOCKOUT, member<&ChannelRecord::busy_lockout_enable>);
-constexpr Field FIELD_TONE_LOCKOUT{.label = "TONE LOCKOUT            :", .label_col = RIGHT_LABEL, .row = 8,
+    flag_field(st::LABEL_BUSY_LOCKOUT, 7, PROMPT_BUSY_LOCKOUT, member<&ChannelRecord::busy_lockout_enable>);
+constexpr Field FIELD_TONE_LOCKOUT{.label = st::LABEL_TONE_LOCKOUT, .label_col = RIGHT_LABEL, .row = 8,
                                    .value_col = RIGHT_VALUE, .prompt = PROMPT_TONE_LOCKOUT, .load = load_tone_lockout,
                                    .store = store_tone_lockout, .choices = TONE_LOCKOUT_CHOICES,
                                    .step = range(0, 2)};
 constexpr Field FIELD_HIGH_POWER = with_edit(
-    flag_field("TX HIGH POWER INHIBIT   :", 9, PROMPT_HIGH_POWER, member<&ChannelRecord::tx_high_power_inhibit>),
+    flag_field(st::LABEL_HIGH_POWER, 9, PROMPT_HIGH_POWER, member<&ChannelRecord::tx_high_power_inhibit>),
     edit_only_with_tx);
-constexpr Field FIELD_SELCALL_MENU{.label = "SELCALL MENU NUMBER     :", .label_col = RIGHT_LABEL, .row = 11,
+constexpr Field FIELD_SELCALL_MENU{.label = st::LABEL_SELCALL_MENU, .label_col = RIGHT_LABEL, .row = 11,
                                    .value_col = RIGHT_VALUE, .prompt = PROMPT_SELCALL_MENU, .load = load_selcall_menu,
                                    .store = store_selcall_menu, .format = show_menu_number,
                                    .accept = accept_selcall_menu, .follow_up = selcall_menu_stored,
                                    .edit = edit_selcall_menu};
-constexpr Field FIELD_EMERGENCY{.label = "EMERGENCY CHANNEL       :", .label_col = RIGHT_LABEL, .row = 12,
+constexpr Field FIELD_EMERGENCY{.label = st::LABEL_EMERGENCY_CHANNEL, .label_col = RIGHT_LABEL, .row = 12,
                                 .value_col = RIGHT_VALUE, .prompt = PROMPT_EMERGENCY_CHANNEL,
                                 .load = [] { return static_cast<int>(channel().emergency_channel_flag); },
                                 .store = store_emergency, .choices = OFF_ON, .step = TWO_CHOICE,
                                 .accept = accept_emergency, .edit = edit_only_with_tx};
-constexpr Field FIELD_PRIORITY{.label = "PRIORITY CHANNEL        :", .label_col = RIGHT_LABEL, .row = 14,
+constexpr Field FIELD_PRIORITY{.label = st::LABEL_PRIORITY_CHANNEL, .label_col = RIGHT_LABEL, .row = 14,
                                .value_col = RIGHT_VALUE, .prompt = PROMPT_PRIORITY, .load = load_priority,
                                .store = store_priority, .choices = PRIORITY_CHOICES, .step = range(0, 2),
                                .accept = accept_priority, .hidden = on_aux};
 constexpr Field FIELD_MEMORY_CHANNEL = [] {
-    Field f = flag_field("MEMORY CHANNEL          :", 15, PROMPT_MEMORY_CHANNEL, member<&ChannelRecord::memory_channel>);
+    Field f = flag_field(st::LABEL_MEMORY_CHANNEL, 15, PROMPT_MEMORY_CHANNEL, member<&ChannelRecord::memory_channel>);
     f.hidden = on_aux;
     return f;
 }();
 // The tag's text is shown by show_tag; the field's value is only ON or OFF.
-constexpr Field FIELD_CHANNEL_TAG{.label = "CHANNEL TAG             :", .label_col = RIGHT_LABEL, .row = 14,
+constexpr Field FIELD_CHANNEL_TAG{.label = st::LABEL_CHANNEL_TAG, .label_col = RIGHT_LABEL, .row = 14,
                                   .prompt = PROMPT_TAG_ENABLED, .load = load_tag_enabled, .store = store_tag_enabled,
                                   .choices = OFF_ON, .step = TWO_CHOICE, .edit = edit_channel_tag};
 constexpr Field FIELD_MODIFY_DELETE{.label = "MODIFY/DELETE SELECT     ", .label_col = RIGHT_LABEL, .row = 19,
@@ -371,8 +353,8 @@ void show_group_line() {
 
 void set_tone_labels(ToneKind kind) {
     const bool dcs = kind == ToneKind::dcs;
-    std::snprintf(rx_tone_label, sizeof rx_tone_label, "%s", dcs ? "RX DCS CODE             :" : "RX CTCSS TONE (Hz)      :");
-    std::snprintf(tx_tone_label, sizeof tx_tone_label, "%s", dcs ? "TX DCS CODE             :" : "TX CTCSS TONE (Hz)      :");
+    std::snprintf(rx_tone_label, sizeof rx_tone_label, "%s", dcs ? st::LABEL_RX_DCS : st::LABEL_RX_CTCSS);
+    std::snprintf(tx_tone_label, sizeof tx_tone_label, "%s", dcs ? st::LABEL_TX_DCS : st::LABEL_TX_CTCSS);
 }
 
 // The tone rows with the labels of the channel's tone kind: blank without a
@@ -559,11 +541,7 @@ int edit_tone_select(const Field& f) {
 
 // DCS and selcall do not go together on one channel.
 bool accept_tone_select(int v) {
-    if (v == CHOICE_DCS && channel().selcall_enable) {
-        show_message(MSG_SET_SELCALL_CHANNEL);
-        return false;
-    }
-    return true;
+    return v < 0 || v > CHOICE_DCS || accepted(setting_rules::tone_select_check(channel(), TONE_SELECT_VALUES[v]));
 }
 
 // A new tone kind starts both tones on the kind's first entry; only DCS keeps phases.
@@ -599,13 +577,7 @@ void tx_timer_stored(int, int after) {
     show_field_value(FIELD_TX_INHIBIT);
 }
 
-bool accept_tx_inhibit(int v) {
-    if (v == 1 && !channel().tx_timer_enable) {
-        show_message(MSG_TX_TIMER_NOT_ENABLE);
-        return false;
-    }
-    return true;
-}
+bool accept_tx_inhibit(int v) { return accepted(setting_rules::tx_inhibit_timer_check(channel(), v)); }
 
 // TX HIGH POWER INHIBIT and EMERGENCY CHANNEL can be ON only on a channel that transmits.
 int edit_only_with_tx(const Field& f) { return edit_value(f, has_tx_frequency() ? TWO_CHOICE : ONLY_OFF, false); }
@@ -615,13 +587,7 @@ int edit_selcall_menu(const Field& f) {
     return edit_value(f, range(0, menus), false);
 }
 
-bool accept_selcall_menu(int v) {
-    if (v != 0 && channel().tone_select == TONE_DCS) {
-        show_message(MSG_SET_DCS_CODE);
-        return false;
-    }
-    return true;
-}
+bool accept_selcall_menu(int v) { return accepted(setting_rules::selcall_menu_check(channel(), v)); }
 
 // A group whose selcall channels mix PAGER and EMERGENCY menus cannot keep an
 // emergency channel. The check looks at the channels as they are before this

@@ -2,29 +2,14 @@
 
 #include <algorithm>
 
+#include "edit/page_fields.hpp"
 #include "frame/catalogue.hpp"
 #include "image/memory.hpp"
+#include "image/setting_rules.hpp"
 
 namespace channel_edit {
 
 namespace {
-
-constexpr uint8_t EMERGENCY_MENU = 0;
-constexpr uint8_t PAGER_MENU = 1;
-
-// The channel's selcall menu, or null when it names none of the eight.
-const SelcallMenu* menu_of(const ChannelRecord& ch) {
-    return ch.selcall_menu_number < MAX_SELCALL_MENUS ? &selcall_menus[ch.selcall_menu_number] : nullptr;
-}
-
-// A 1-based channel number of the group that names an existing channel other than c.
-bool names_other_channel_number(uint8_t number, int c, int count) {
-    return number != NOT_SET && number >= 1 && number <= count && number != c + 1;
-}
-// The same for a 0-based channel index.
-bool names_other_channel_index(uint8_t index, int c, int count) {
-    return index != NOT_SET && index < count && index != c;
-}
 
 // A reference to a channel after channel c has been deleted.
 void drop_index(uint8_t& index, int c) {
@@ -136,28 +121,9 @@ void drop_group_emergency_channel(int g) {
     groups[g].emergency_channel = NOT_SET;
 }
 
-bool group_mixes_pager_and_emergency(int g) {
-    bool pager = false, emergency = false;
-    for (int c = 0; c < channel_count(g); ++c) {
-        const ChannelRecord& ch = groups[g].channels[c];
-        const SelcallMenu* menu = ch.selcall_enable ? menu_of(ch) : nullptr;
-        if (!menu) continue;
-        pager = pager || menu->emergency_pager_select == PAGER_MENU;
-        emergency = emergency || menu->emergency_pager_select == EMERGENCY_MENU;
-    }
-    return pager && emergency;
-}
+bool group_mixes_pager_and_emergency(int g) { return setting_rules::group_mixes_pager_and_emergency(g); }
 
-int emergency_refusal(int g, int c) {
-    const ChannelRecord* ch = channel_at(g, c);
-    if (!ch) return MSG_NON_SET_SELCALL_NUMBER;
-    if (names_other_channel_number(groups[g].emergency_channel, c, channel_count(g))) return MSG_SET_EMERGENCY_CH;
-    if (!ch->selcall_enable) return MSG_NON_SET_SELCALL_NUMBER;
-    const SelcallMenu* menu = menu_of(*ch);
-    if (!menu || menu->emergency_code.code[0] == '\0') return MSG_NON_SET_EMERGENCY_CODE;
-    if (group_mixes_pager_and_emergency(g)) return MSG_PAGER_AND_EMERGENCY;
-    return 0;
-}
+int emergency_refusal(int g, int c) { return page_fields::rule_message(setting_rules::emergency_check(g, c)); }
 
 void make_emergency_channel(int g, int c) {
     ChannelRecord* ch = channel_at(g, c);
@@ -186,12 +152,7 @@ int priority_choice(const ChannelRecord& ch) {
 }
 
 int priority_refusal(int g, int c, int choice) {
-    if (!channel_at(g, c)) return MSG_SET_PRIORITY_CH;
-    const GroupRecord& gr = groups[g];
-    const int count = channel_count(g);
-    if (choice == 1 && names_other_channel_index(gr.priority_channel_index, c, count)) return MSG_SET_PRIORITY_CH;
-    if (choice == 2 && names_other_channel_index(gr.priority2_channel_index, c, count)) return MSG_SET_PRIORITY_CH;
-    return 0;
+    return page_fields::rule_message(setting_rules::priority_check(g, c, choice));
 }
 
 void set_priority(int g, int c, int choice) {

@@ -265,4 +265,34 @@ int run_page(const Page& page) {
     }
 }
 
+int rule_message(setting_rules::Rule r) {
+    using setting_rules::Rule;
+    switch (r) {
+    case Rule::ok: return 0;
+    case Rule::limit_error: return MSG_LIMIT_ERROR;
+    case Rule::step_error: return MSG_STEP_ERROR;
+    case Rule::greater_than_tx_b_delay: return MSG_GREATER_THAN_TX_B_DELAY;
+    case Rule::off_time_too_short: return MSG_GREATER_THAN_TX_B_DELAY_2;
+    case Rule::input_error: return MSG_INPUT_ERROR;
+    case Rule::autocall_not_enable: return MSG_AUTOCALL_NOT_ENABLE;
+    case Rule::non_set_ack_to_call_code: return MSG_NON_SET_ACK_TO_CALL_CODE;
+    case Rule::tx_timer_not_enable: return MSG_TX_TIMER_NOT_ENABLE;
+    case Rule::set_selcall_channel: return MSG_SET_SELCALL_CHANNEL;
+    case Rule::set_dcs_code: return MSG_SET_DCS_CODE;
+    case Rule::set_emergency_ch: return MSG_SET_EMERGENCY_CH;
+    case Rule::non_set_selcall_number: return MSG_NON_SET_SELCALL_NUMBER;
+    case Rule::non_set_emergency_code: return MSG_NON_SET_EMERGENCY_CODE;
+    case Rule::pager_and_emergency: return MSG_PAGER_AND_EMERGENCY;
+    case Rule::set_priority_ch: return MSG_SET_PRIORITY_CH;
+    case Rule::set_user_frequency: return MSG_SET_USER_FREQUENCY;
+    }
+    return MSG_INPUT_ERROR;
+}
+
+bool accepted(setting_rules::Rule r) {
+    if (r == setting_rules::Rule::ok) return true;
+    show_message(rule_message(r));
+    return false;
+}
+
 }  // namespace page_fields

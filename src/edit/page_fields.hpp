@@ -54,6 +54,8 @@
 #include <span>
 
 #include "frame/kit.hpp"
+#include "image/setting_rules.hpp"
+#include "image/setting_texts.hpp"
 #include "platform/keys.hpp"
 
 namespace page_fields {
@@ -71,7 +73,7 @@ inline constexpr int ENTRY_COL = ANSWER_COL;
 inline constexpr int ENTRY_ROW = ANSWER_ROW;
 
 // Longest value text a format function may write (without the NUL).
-inline constexpr int VALUE_TEXT_MAX = 40;
+inline constexpr int VALUE_TEXT_MAX = setting_texts::VALUE_TEXT_MAX;
 
 enum class Step : uint8_t { none, two_choice, range, range_or_off, cycle, cycle_by_one };
 
@@ -88,7 +90,7 @@ constexpr Stepper range(int lo, int hi) { return {.kind = Step::range, .lo = lo,
 
 struct Field;
 // Writes the text of value v into out (at least VALUE_TEXT_MAX + 1 bytes).
-using FormatFn = void (*)(int v, char* out);
+using FormatFn = setting_texts::FormatFn;
 
 struct Field {
     const char* label = "";
@@ -161,6 +163,11 @@ int move_cursor(std::span<const Field> fields, int current, KeyWord key);
 // PAGE_BACK_TO_MENU is returned at once, anything else redraws the page and
 // puts the cursor on `first`.
 int run_page(const Page& page);
+
+// The catalogue message of a refusal of the shared rules (0 for ok).
+int rule_message(setting_rules::Rule r);
+// Shows the refusal's message, if any; true when the rule lets the value stand.
+bool accepted(setting_rules::Rule r);
 
 // Message 24 for a field set in the initial program; a custom `edit`.
 int edit_read_only(const Field& f);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/setting_rules.hpp"
 #include "platform/dos.hpp"
 
 uint8_t radio_image[IMAGE_SIZE];
@@ -55,10 +56,7 @@ constexpr const char* NO_TONE_TEXT = "NO TONE";
 uint8_t bcd_of(int value) { return static_cast<uint8_t>(((value / 10 % 10) << 4) | (value % 10)); }
 
 // The hold time a new program gets for a DTMF speed.
-uint8_t default_hold_time(uint8_t speed) {
-    if (speed >= DTMF_SPEED_COUNT) speed = DTMF_SPEED_COUNT - 1;
-    return static_cast<uint8_t>(DTMF_MIN_HOLD[speed] + (speed >= 7 ? 30 : 40));
-}
+uint8_t default_hold_time(uint8_t speed) { return static_cast<uint8_t>(setting_rules::usual_hold_time(speed)); }
 
 void clear_long_code(LongCode& code) {
     code.code_format = 0;
@@ -294,8 +292,11 @@ FrequencyCheck frequency_from_text(const char* text, unsigned len, uint32_t* ste
     // Anything far outside every band is a limit error before it is scaled.
     if (!std::isfinite(mhz) || mhz < 0.0 || mhz > 10000.0) return FrequencyCheck::limit_error;
     const uint32_t f = static_cast<uint32_t>(mhz * 100000.0 + 0.1);
-    if (f < band_low_limit() || f > band_high_limit()) return FrequencyCheck::limit_error;
-    if (f % channel_raster() != 0) return FrequencyCheck::step_error;
+    switch (setting_rules::frequency_check(f)) {
+    case setting_rules::Rule::ok: break;
+    case setting_rules::Rule::step_error: return FrequencyCheck::step_error;
+    default: return FrequencyCheck::limit_error;
+    }
     if (steps != nullptr) *steps = (f - band_base()) / step_unit();
     return FrequencyCheck::ok;
 }

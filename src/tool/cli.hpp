@@ -1,0 +1,29 @@
+// qd6tool's command line, defined once for the tool that chooses the family
+// and for the two family builds that do the work. Knows no family.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+inline constexpr int EXIT_OK = 0;
+inline constexpr int EXIT_PROBLEM = 1;  // a difference or a problem found
+inline constexpr int EXIT_USAGE = 2;    // usage, or input that cannot be read
+inline constexpr const char* TOOL_VERSION = "qd6tool 1.0";
+
+struct Options {
+    std::string command;  // "show", "export", ...
+    std::string family;   // "", "a" or "d"
+    bool json = false;
+    std::vector<std::string> inputs;  // the FILE operands
+    std::string output;               // -o
+    std::string base;                 // --base
+    int group = 0;                    // --group, 0 = not given
+};
+
+// Parses argv. Returns -1 when the command is to run; otherwise the exit
+// status, after --help or --version (on `out`) or a usage error (one line on `err`).
+int parse_command_line(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err);
+
+}  // namespace tool

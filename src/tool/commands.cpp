@@ -1,0 +1,259 @@
+#include "tool/commands.hpp"
+
+#include <ostream>
+
+#include "family/family.hpp"
+#include "image/model.hpp"
+#include "tool/program_files.hpp"
+#include "tool/program_tree.hpp"
+#include "tool/findings.hpp"
+#include "tool/show.hpp"
+#include "tool/yaml_export.hpp"
+#include "tool/yaml_import.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace tool {
+
+namespace {
+
+const char OWN_FAMILY = static_cast<char>(family::LETTER);
+
+// A program file of the other family is read only when --family says so.
+int check_family(const Options& o, const std::string& path, char found, std::ostream& err) {
+    if (found == OWN_FAMILY || !o.family.empty()) return EXIT_OK;
+    err << "qd6tool: " << path << ": a family " << found << " program, and this build reads family " << OWN_FAMILY
+        << " (run qd6tool, which chooses, or give --family " << static_cast<char>(OWN_FAMILY + 'a' - 'A')
+        << " to read it as family " << OWN_FAMILY << ")\n";
+    return EXIT_USAGE;
+}
+
+// A new program, as the programmers start: an erased image, the resets, no name.
+void new_program() {
+    std::memset(radio_image, 0xFF, sizeof radio_image);
+    reset_whole_program();
+    reset_program_header();
+}
+
+void print_errors(const std::string& path, const std::vector<ImportError>& errors, std::ostream& err) {
+    for (const ImportError& e : errors) {
+        err << path << ":" << e.line << ": ";
+        if (!e.key.empty()) err << e.key << ": ";
+        if (!e.value.empty()) err << e.value << ": ";
+        err << e.message << "\n";
+    }
+}
+
+// Applies the YAML file at `path` to the program in memory; with `rules`
+// (import) the screens' rules too, else (show, diff, check) only the values.
+int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostream& err, bool* model_changed = nullptr) {
+    std::string text, error;
+    if (!read_whole_file(path, 1 << 22, text, error)) {
+        err << "qd6tool: " << path << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    if (const char f = yaml_family(text); f && !o.family.empty() && f != OWN_FAMILY) {
+        err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
+        return EXIT_USAGE;
+    }
+    const std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
+    if (errors.empty()) return EXIT_OK;
+    print_errors(path, errors, err);
+    return EXIT_PROBLEM;
+}
+
+bool write_text(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
+    if (path.empty() || path == "-") {
+        out << text;
+        return true;
+    }
+    std::string error;
+    if (write_whole_file(path, text, error)) return true;
+    err << "qd6tool: " << path << ": " << error << "\n";
+    return false;
+}
+
+// The label path of each key of the program in memory.
+std::map<std::string, std::string> labels_of_keys() {
+    std::map<std::string, std::string> labels;
+    for (const FlatValue& v : flatten(describe_program())) labels[v.key] = v.path;
+    return labels;
+}
+
+}  // namespace
+
+int load_program(const Options& o, const std::string& path, std::ostream& err) {
+    LoadedProgram program;
+    std::string error;
+    if (read_rom(path, program, error)) {
+        if (int rc = check_family(o, path, family_of_image(program.image), err); rc != EXIT_OK) return rc;
+        reset_whole_program();
+        take_rom(program);
+        return EXIT_OK;
+    }
+    std::string text, read_error;
+    if (!read_whole_file(path, 1 << 22, text, read_error)) {
+        err << "qd6tool: " << path << ": " << read_error << "\n";
+        return EXIT_USAGE;
+    }
+    if (!yaml_family(text)) {
+        err << "qd6tool: " << path << ": neither a program file (.ROM) nor a program in YAML with a family: A or D key\n";
+        return EXIT_USAGE;
+    }
+    if (int rc = check_family(o, path, yaml_family(text), err); rc != EXIT_OK) return rc;
+    new_program();
+    return apply_yaml(o, path, false, err);
+}
+
+int run_show(const Options& o, std::ostream& out, std::ostream& err) {
+    if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
+    const Node root = describe_program();
+    out << (o.json ? render_json(root) : render_show(root, o.inputs[0]));
+    return EXIT_OK;
+}
+
+int run_command(const Options& o, std::ostream& out, std::ostream& err) {
+    if (!o.family.empty() && o.family[0] != OWN_FAMILY + 'a' - 'A') {
+        err << "qd6tool: this build is for family " << OWN_FAMILY << "; run qd6tool --family " << o.family << "\n";
+        return EXIT_USAGE;
+    }
+    if (o.command == "show") return run_show(o, out, err);
+    if (o.command == "export") return run_export(o, out, err);
+    if (o.command == "import") return run_import(o, out, err);
+    if (o.command == "diff") return run_diff(o, out, err);
+    if (o.command == "check") return run_check(o, out, err);
+    if (o.command == "export-csv") return run_export_csv(o, out, err);
+    if (o.command == "import-csv") return run_import_csv(o, out, err);
+    err << "qd6tool: unknown command " << o.command << "\n";
+    return EXIT_USAGE;
+}
+
+int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    Options o;
+    if (int rc = parse_command_line(argc, argv, o, out, err); rc >= 0) return rc;
+    return run_command(o, out, err);
+}
+
+}  // namespace tool
+
+namespace tool {
+
+int run_export(const Options& o, std::ostream& out, std::ostream& err) {
+    if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
+    return write_text(o.output, render_yaml(describe_program()), out, err) ? EXIT_OK : EXIT_USAGE;
+}
+
+int run_import(const Options& o, std::ostream&, std::ostream& err) {
+    if (o.base.empty()) {
+        new_program();
+    } else {
+        LoadedProgram base;
+        std::string error;
+        if (!read_rom(o.base, base, error)) {
+            err << "qd6tool: " << o.base << ": " << error << "\n";
+            return EXIT_USAGE;
+        }
+        if (int rc = check_family(o, o.base, family_of_image(base.image), err); rc != EXIT_OK) return rc;
+        reset_whole_program();
+        take_rom(base);
+    }
+    bool model_changed = true;
+    if (int rc = apply_yaml(o, o.inputs[0], true, err, &model_changed); rc != EXIT_OK) {
+        if (rc == EXIT_PROBLEM) err << "qd6tool: " << o.inputs[0] << ": nothing written\n";
+        return rc;
+    }
+    // A YAML that changes no setting of the base leaves its image as it is,
+    // bytes the programmers would tidy included.
+    std::string error;
+    if (!write_rom(o.output, error, model_changed || o.base.empty())) {
+        err << "qd6tool: " << o.output << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    return EXIT_OK;
+}
+
+namespace {
+
+// The channel, menu or group a key belongs to: "groups.1.channels.4".
+std::string entry_of(const std::string& key) {
+    static const std::regex entry("^(groups\\.\\d+\\.channels\\.\\d+|groups\\.\\d+|selcall\\.menus\\.\\d+)\\.");
+    std::smatch m;
+    return std::regex_search(key, m, entry) ? m[1].str() : "";
+}
+
+struct Change {
+    std::string label, key, from, to;
+};
+
+}  // namespace
+
+int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
+    std::vector<FlatValue> sides[2];
+    for (int i = 0; i < 2; ++i) {
+        if (int rc = load_program(o, o.inputs[i], err); rc != EXIT_OK) return rc == EXIT_PROBLEM ? EXIT_USAGE : rc;
+        sides[i] = flatten(describe_program());
+    }
+    std::map<std::string, const FlatValue*> b;
+    std::set<std::string> entries[2];
+    for (int i = 0; i < 2; ++i)
+        for (const FlatValue& v : sides[i]) entries[i].insert(entry_of(v.key));
+    for (const FlatValue& v : sides[1]) b[v.key] = &v;
+    std::vector<Change> changes;
+    std::set<std::string> reported;
+    auto whole_entry = [&](const FlatValue& v, int side) {
+        const std::string e = entry_of(v.key);
+        if (e.empty() || entries[1 - side].count(e)) return false;
+        if (reported.insert(e).second) {
+            std::string label = display_key(e);
+            changes.push_back({label, e, side == 0 ? "present" : "(none)", side == 0 ? "(none)" : "present"});
+        }
+        return true;
+    };
+    for (const FlatValue& v : sides[0]) {
+        if (whole_entry(v, 0)) continue;
+        auto it = b.find(v.key);
+        const std::string to = it == b.end() ? "(none)" : it->second->text;
+        if (to != v.text) changes.push_back({v.path, v.key, v.text, to});
+        b.erase(v.key);
+    }
+    for (const FlatValue& v : sides[1])
+        if (b.count(v.key) && !whole_entry(v, 1)) changes.push_back({v.path, v.key, "(none)", v.text});
+    if (o.json) {
+        out << "[";
+        for (size_t i = 0; i < changes.size(); ++i)
+            out << (i ? "," : "") << "{\"label\":" << json_string(changes[i].label) << ",\"key\":" << json_string(changes[i].key)
+                << ",\"a\":" << json_string(changes[i].from) << ",\"b\":" << json_string(changes[i].to) << "}";
+        out << "]\n";
+    } else {
+        for (const Change& c : changes) out << c.label << ": " << c.from << " -> " << c.to << "\n";
+    }
+    return changes.empty() ? EXIT_OK : EXIT_PROBLEM;
+}
+
+int run_check(const Options& o, std::ostream& out, std::ostream& err) {
+    if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
+    const std::map<std::string, std::string> labels = labels_of_keys();
+    const std::vector<Finding> findings = check_program();
+    auto label_of = [&](const std::string& key) {
+        auto it = labels.find(key);
+        return it != labels.end() ? it->second : display_key(key);
+    };
+    if (o.json) {
+        out << "[";
+        for (size_t i = 0; i < findings.size(); ++i)
+            out << (i ? "," : "") << "{\"label\":" << json_string(label_of(findings[i].keys.front()))
+                << ",\"key\":" << json_string(findings[i].keys.front()) << ",\"value\":" << json_string(findings[i].text)
+                << ",\"problem\":" << json_string(findings[i].message) << "}";
+        out << "]\n";
+    } else {
+        for (const Finding& f : findings)
+            out << label_of(f.keys.front()) << ": " << (f.text.empty() ? "" : f.text + ": ") << f.message << "\n";
+    }
+    return findings.empty() ? EXIT_OK : EXIT_PROBLEM;
+}
+
+}  // namespace tool

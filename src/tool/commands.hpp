@@ -1,0 +1,28 @@
+// The commands of qd6tool's family builds. Each returns the exit status and
+// writes its errors on `err`, one line each.
+#pragma once
+#include <iosfwd>
+#include <string>
+
+#include "tool/cli.hpp"
+
+namespace tool {
+
+// Loads a program file (.ROM or YAML) into memory: EXIT_OK, or EXIT_USAGE
+// after saying why it cannot be read (EXIT_PROBLEM for a YAML file with errors).
+int load_program(const Options& o, const std::string& path, std::ostream& err);
+
+int run_show(const Options& o, std::ostream& out, std::ostream& err);
+int run_export(const Options& o, std::ostream& out, std::ostream& err);
+int run_import(const Options& o, std::ostream& out, std::ostream& err);
+int run_diff(const Options& o, std::ostream& out, std::ostream& err);
+int run_check(const Options& o, std::ostream& out, std::ostream& err);
+int run_export_csv(const Options& o, std::ostream& out, std::ostream& err);
+int run_import_csv(const Options& o, std::ostream& out, std::ostream& err);
+
+// Runs the command of a parsed command line.
+int run_command(const Options& o, std::ostream& out, std::ostream& err);
+// The whole family build: parse, then run.
+int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace tool

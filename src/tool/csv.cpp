@@ -1,0 +1,374 @@
+// export-csv and import-csv: channel lists in the CSV layout that the common
+// amateur programmers exchange. One row a channel: Location, Name, Frequency
+// (RX, MHz), Duplex ("", "+", "-", "split", "off") with Offset (MHz, or the
+// TX frequency for split), Tone ("", "Tone": TX tone rToneFreq only, "TSQL":
+// cToneFreq both ways, "DTCS": DtcsCode both ways with DtcsPolarity TX then
+// RX, N normal, R inverted), Mode, TStep, Skip, Comment.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "family/family.hpp"
+#include "image/model.hpp"
+#include "image/setting_rules.hpp"
+#include "tool/commands.hpp"
+#include "tool/findings.hpp"
+#include "tool/program_files.hpp"
+#include "tool/settings.hpp"
+
+namespace tool {
+
+namespace {
+
+constexpr const char* COLUMNS[] = {"Location", "Name",  "Frequency", "Duplex", "Offset", "Tone",  "rToneFreq",
+                                   "cToneFreq", "DtcsCode", "DtcsPolarity", "Mode", "TStep", "Skip", "Comment"};
+
+std::string mhz6(uint32_t f) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.6f", f / 100000.0);
+    return t;
+}
+
+std::string quoted(const std::string& s) {
+    if (s.find_first_of(",\"\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+struct Row {
+    std::string name, duplex = "", offset = "0.000000", tone = "", rtone = "88.5", ctone = "88.5", dtcs = "023",
+                      polarity = "NN";
+};
+
+// The CSV tone columns of a channel; false when its tones need more than
+// these columns say (different tones each way, an RX tone alone): the row
+// then has the TX tone both ways, or none when there is no TX tone.
+bool tone_columns(const ChannelRecord& ch, Row& r) {
+    if (ch.tone_select == TONE_NONE || (ch.rx_tone_index == 0 && ch.tx_tone_index == 0)) return true;
+    const bool same = ch.rx_tone_index == ch.tx_tone_index;
+    if (ch.tx_tone_index == 0) return false;
+    if (ch.tone_select == TONE_DCS) {
+        r.tone = "DTCS";
+        r.dtcs = dcs_code_text(ch.tx_tone_index);
+        r.polarity = std::string(ch.tx_dcs_phase ? "R" : "N") + (ch.rx_dcs_phase ? "R" : "N");
+        return same;
+    }
+    if (ch.rx_tone_index == 0) {
+        r.tone = "Tone";
+        r.rtone = ctcss_tone_text(ch.tx_tone_index);
+        return true;
+    }
+    r.tone = "TSQL";
+    r.ctone = r.rtone = ctcss_tone_text(ch.tx_tone_index);
+    return same;
+}
+
+void duplex_columns(const ChannelRecord& ch, Row& r) {
+    if (ch.tx_frequency_steps == NO_FREQUENCY) {
+        r.duplex = "off";
+        return;
+    }
+    const int64_t rx = frequency_of_steps(ch.rx_frequency_steps), tx = frequency_of_steps(ch.tx_frequency_steps);
+    if (tx == rx) return;
+    r.duplex = tx > rx ? "+" : "-";
+    r.offset = mhz6(static_cast<uint32_t>(std::llabs(tx - rx)));
+}
+
+std::string csv_row(int location, const ChannelRecord& ch, const std::string& comment, std::ostream& err, bool& lossy) {
+    Row r;
+    if constexpr (family::IS_A)
+        if (static_cast<uint8_t>(ch.channel_tag[0]) != 0xFF) r.name = trim(fixed_text(ch.channel_tag, 8));
+    if (!tone_columns(ch, r)) {
+        err << "qd6tool: " << comment << ": RX and TX tones differ; the CSV row has the TX tone only\n";
+        lossy = true;
+    }
+    duplex_columns(ch, r);
+    char step[16];
+    std::snprintf(step, sizeof step, "%.2f", channel_raster() / 100.0);
+    const uint32_t rx = ch.rx_frequency_steps == NO_FREQUENCY ? band_low_limit() : frequency_of_steps(ch.rx_frequency_steps);
+    const std::string cells[] = {std::to_string(location), r.name, mhz6(rx), r.duplex, r.offset, r.tone, r.rtone,
+                                 r.ctone, r.dtcs, r.polarity, "FM", step, "", comment};
+    std::string line;
+    for (const std::string& c : cells) line += (line.empty() ? "" : ",") + quoted(c);
+    return line + "\n";
+}
+
+// One CSV record: fields split at commas outside quotes, "" a quote.
+std::vector<std::string> split_csv(const std::string& line) {
+    std::vector<std::string> out(1);
+    bool in_quotes = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                out.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            } else {
+                out.back() += c;
+            }
+        } else if (c == '"') {
+            in_quotes = true;
+        } else if (c == ',') {
+            out.emplace_back();
+        } else if (c != '\r') {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A frequency text in MHz as the channel page takes it; the reason otherwise.
+bool frequency_word(const std::string& text, uint32_t& steps, std::string& why) {
+    switch (frequency_from_text(text.c_str(), &steps)) {
+    case FrequencyCheck::ok: return true;
+    case FrequencyCheck::limit_error: why = "LIMIT ERROR, " + frequency_allowed_text(true); return false;
+    case FrequencyCheck::step_error: why = "STEP ERROR, " + frequency_allowed_text(false); return false;
+    }
+    return false;
+}
+
+std::string mhz_text(double mhz) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.5f", mhz);
+    return t;
+}
+
+int ctcss_index(const std::string& text) {
+    char* end = nullptr;
+    const double hz = std::strtod(text.c_str(), &end);
+    if (text.empty() || !end || *end != '\0') return -1;
+    for (int i = 1; i <= CTCSS_TONE_COUNT; ++i)
+        if (std::fabs(std::strtod(ctcss_tone_text(i), nullptr) - hz) < 0.05) return i;
+    return -1;
+}
+
+int dcs_index(std::string text) {
+    while (text.size() < 3) text = "0" + text;
+    for (int i = 1; i <= DCS_CODE_COUNT; ++i)
+        if (text == dcs_code_text(i)) return i;
+    return -1;
+}
+
+// Fills `ch` from one row; the reason when the row cannot be taken.
+bool channel_of_row(const std::map<std::string, std::string>& cell, ChannelRecord& ch, std::string& why) {
+    auto get = [&](const char* k) {
+        auto it = cell.find(lower(k));
+        return it == cell.end() ? std::string() : trim(it->second);
+    };
+    uint32_t rx = 0;
+    const std::string f = get("Frequency");
+    if (!frequency_word(f, rx, why)) {
+        why = "Frequency " + f + ": " + why;
+        return false;
+    }
+    ch.rx_frequency_steps = rx;
+    const std::string duplex = lower(get("Duplex")), offset_text = get("Offset");
+    const double rx_mhz = frequency_of_steps(rx) / 100000.0;
+    char* end = nullptr;
+    const double offset = offset_text.empty() ? 0.0 : std::strtod(offset_text.c_str(), &end);
+    if (!offset_text.empty() && (!end || *end != '\0')) {
+        why = "Offset " + offset_text + ": not a number of MHz";
+        return false;
+    }
+    std::string tx_text;
+    if (duplex.empty()) tx_text = mhz_text(rx_mhz);
+    else if (duplex == "+") tx_text = mhz_text(rx_mhz + offset);
+    else if (duplex == "-") tx_text = mhz_text(rx_mhz - offset);
+    else if (duplex == "split") tx_text = mhz_text(offset);
+    else if (duplex != "off") {
+        why = "Duplex " + get("Duplex") + ": allowed empty, +, -, split, off";
+        return false;
+    }
+    ch.tx_frequency_steps = NO_FREQUENCY;
+    if (!tx_text.empty()) {
+        uint32_t tx = 0;
+        if (!frequency_word(tx_text, tx, why)) {
+            why = "TX frequency " + tx_text + " (Duplex " + get("Duplex") + ", Offset " + offset_text + "): " + why;
+            return false;
+        }
+        ch.tx_frequency_steps = tx;
+    }
+    const std::string tone = lower(get("Tone"));
+    if (tone == "tone" || tone == "tsql") {
+        const std::string column = tone == "tone" ? "rToneFreq" : "cToneFreq";
+        const int index = ctcss_index(get(column.c_str()));
+        if (index < 0) {
+            why = column + " " + get(column.c_str()) + ": not a CTCSS tone, allowed 67.0 to 254.1 Hz of the CTCSS table";
+            return false;
+        }
+        ch.tone_select = TONE_CTCSS;
+        ch.tx_tone_index = static_cast<uint8_t>(index);
+        ch.rx_tone_index = tone == "tsql" ? static_cast<uint8_t>(index) : 0;
+    } else if (tone == "dtcs") {
+        const int index = dcs_index(get("DtcsCode"));
+        const std::string polarity = get("DtcsPolarity").empty() ? "NN" : get("DtcsPolarity");
+        if (index < 0) {
+            why = "DtcsCode " + get("DtcsCode") + ": not a DCS code, allowed 023 to 754 of the DCS table";
+            return false;
+        }
+        if (polarity.size() != 2 || std::strspn(polarity.c_str(), "NR") != 2) {
+            why = "DtcsPolarity " + polarity + ": allowed NN, NR, RN, RR";
+            return false;
+        }
+        ch.tone_select = TONE_DCS;
+        ch.rx_tone_index = ch.tx_tone_index = static_cast<uint8_t>(index);
+        ch.tx_dcs_phase = polarity[0] == 'R';
+        ch.rx_dcs_phase = polarity[1] == 'R';
+    } else if (!tone.empty()) {
+        why = "Tone " + get("Tone") + ": allowed empty, Tone, TSQL, DTCS";
+        return false;
+    }
+    if constexpr (family::IS_A) {
+        const std::string name = get("Name");
+        if (!name.empty()) {
+            std::memset(ch.channel_tag, ' ', 8);
+            std::memcpy(ch.channel_tag, name.data(), std::min<size_t>(name.size(), 8));
+        }
+    }
+    return true;
+}
+
+// Room for one more channel in group g (0-based), as the channel page allows.
+bool room_for_channel(int g) {
+    int total = 0;
+    for (int k = 0; k < std::min<int>(group_count, GROUP_RECORDS); ++k) total += groups[k].channel_count;
+    if (total >= family::CHANNEL_LIMIT) return false;
+    if (groups[g].channel_count >= (family::IS_D ? family::CHANNEL_LIMIT : 99)) return false;
+    return setting_rules::program_bytes() + 16 <= IMAGE_SIZE;
+}
+
+}  // namespace
+
+int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
+    if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
+    const int n = std::min<int>(group_count, GROUP_RECORDS);
+    if (o.group > n) {
+        err << "qd6tool: " << o.inputs[0] << ": no group " << o.group << " (the program has " << n << ")\n";
+        return EXIT_USAGE;
+    }
+    std::string text;
+    for (const char* c : COLUMNS) text += std::string(text.empty() ? "" : ",") + c;
+    text += "\n";
+    int location = 0;
+    bool lossy = false;
+    for (int g = 0; g < n; ++g) {
+        if (o.group && g != o.group - 1) continue;
+        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
+            ++location;
+            const std::string comment = "group " + std::to_string(g + 1) + " channel " + std::to_string(c + 1);
+            text += csv_row(o.group ? c + 1 : location, groups[g].channels[c], comment, err, lossy);
+        }
+    }
+    if (o.output.empty() || o.output == "-") {
+        out << text;
+        return EXIT_OK;
+    }
+    std::string error;
+    if (!write_whole_file(o.output, text, error)) {
+        err << "qd6tool: " << o.output << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    return EXIT_OK;
+}
+
+int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
+    const std::string& file = o.inputs[0];
+    std::string text, error;
+    if (!read_whole_file(file, 1 << 22, text, error)) {
+        err << "qd6tool: " << file << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    if (o.base.empty()) {
+        std::memset(radio_image, 0xFF, sizeof radio_image);
+        reset_whole_program();
+        reset_program_header();
+    } else {
+        LoadedProgram base;
+        if (!read_rom(o.base, base, error)) {
+            err << "qd6tool: " << o.base << ": " << error << "\n";
+            return EXIT_USAGE;
+        }
+        if (family_of_image(base.image) != family::LETTER && o.family.empty()) {
+            err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
+            return EXIT_USAGE;
+        }
+        reset_whole_program();
+        take_rom(base);
+    }
+    const int g = o.group - 1;
+    const int in_use = std::min<int>(group_count, GROUP_RECORDS);
+    if (g >= GROUP_RECORDS || g > in_use) {
+        err << "qd6tool: --group " << o.group << ": allowed 1 to " << std::min(in_use + 1, GROUP_RECORDS)
+            << (family::IS_D ? " (family D has one group)" : " (a new group follows the last)") << "\n";
+        return EXIT_USAGE;
+    }
+    // The group's channels become the rows.
+    if (g == in_use) {
+        group_count = static_cast<uint16_t>(in_use + 1);
+        groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
+    }
+    total_channel_count = static_cast<uint16_t>(total_channel_count - std::min<int>(total_channel_count, groups[g].channel_count));
+    groups[g].channel_count = 0;
+    groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
+    for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+
+    std::istringstream lines(text);
+    std::string line;
+    std::vector<std::string> header;
+    int row = 0, problems = 0;
+    while (std::getline(lines, line)) {
+        ++row;
+        if (trim(line).empty()) continue;
+        const std::vector<std::string> cells = split_csv(line);
+        if (header.empty()) {
+            for (const std::string& h : cells) header.push_back(lower(trim(h)));
+            if (std::find(header.begin(), header.end(), "frequency") == header.end()) {
+                err << file << ":" << row << ": the first row names the columns and has no Frequency column\n";
+                return EXIT_USAGE;
+            }
+            continue;
+        }
+        std::map<std::string, std::string> cell;
+        for (size_t i = 0; i < header.size() && i < cells.size(); ++i) cell[header[i]] = cells[i];
+        ChannelRecord ch = groups[g].channels[groups[g].channel_count];
+        std::string why;
+        if (!room_for_channel(g)) {
+            why = "no room for another channel (at most " + std::to_string(family::IS_D ? family::CHANNEL_LIMIT : 99) +
+                  " in a group, " + std::to_string(family::CHANNEL_LIMIT) + " in all, and the memory left)";
+        } else if (channel_of_row(cell, ch, why)) {
+            groups[g].channels[groups[g].channel_count++] = ch;
+            ++total_channel_count;
+            continue;
+        }
+        err << file << ":" << row << ": " << why << "\n";
+        ++problems;
+    }
+    if (problems) {
+        err << "qd6tool: " << file << ": " << problems << " row" << (problems > 1 ? "s" : "") << " not taken; nothing written\n";
+        return EXIT_PROBLEM;
+    }
+    if (groups[g].channel_count == 0) {
+        err << "qd6tool: " << file << ": no channels; a group needs at least one\n";
+        return EXIT_PROBLEM;
+    }
+    if (!write_rom(o.output, error)) {
+        err << "qd6tool: " << o.output << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace tool

@@ -1,0 +1,80 @@
+#include "tool/dispatch.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "tool/program_files.hpp"
+#include "tool/yaml_import.hpp"
+
+namespace tool {
+
+namespace {
+
+char family_of_yaml(const std::string& text, std::string& error) {
+    const char f = yaml_family(text);
+    if (!f) error = "neither a program file (.ROM) nor a program in YAML with a family: A or D key";
+    return f;
+}
+
+}  // namespace
+
+char family_of_file(const std::string& path, std::string& error) {
+    LoadedProgram program;
+    if (read_rom(path, program, error)) return family_of_image(program.image);
+    std::string text;
+    if (!read_whole_file(path, 1 << 22, text, error)) return 0;
+    return family_of_yaml(text, error);
+}
+
+char choose_family(const Options& o, std::string& error) {
+    if (!o.family.empty()) return static_cast<char>(o.family[0] - 'a' + 'A');
+    if (o.command == "import-csv") {
+        if (o.base.empty()) {
+            error = "import-csv: give --family a|d or --base BASE.ROM";
+            return 0;
+        }
+        const char f = family_of_file(o.base, error);
+        if (!f) error = o.base + ": " + error;
+        return f;
+    }
+    std::string first_error;
+    // import: the YAML's own family first, else its base's.
+    std::vector<std::string> candidates = o.inputs;
+    if (o.command == "import" && !o.base.empty()) candidates.push_back(o.base);
+    if (o.command == "diff") candidates.resize(1);
+    for (const std::string& path : candidates) {
+        std::string e;
+        if (const char f = family_of_file(path, e)) return f;
+        if (first_error.empty()) first_error = path + ": " + e;
+    }
+    error = first_error;
+    return 0;
+}
+
+std::string own_directory() {
+    std::vector<char> buf(4096);
+    for (;;) {
+        const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) return "";
+        if (static_cast<size_t>(n) < buf.size()) {
+            const std::string exe(buf.data(), static_cast<size_t>(n));
+            const size_t slash = exe.rfind('/');
+            if (slash == std::string::npos) return "";
+            return slash == 0 ? "/" : exe.substr(0, slash);
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string run_family_tool(const std::string& dir, char family, int argc, const char* const* argv) {
+    const std::string path = dir + "/qd6tool-" + static_cast<char>(family - 'A' + 'a');
+    std::vector<char*> args;
+    args.push_back(const_cast<char*>(path.c_str()));
+    for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
+    args.push_back(nullptr);
+    execv(path.c_str(), args.data());
+    return "cannot start " + path + ": " + std::strerror(errno);
+}
+
+}  // namespace tool

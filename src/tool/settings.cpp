@@ -1,0 +1,548 @@
+#include "tool/settings.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "family/family.hpp"
+#include "image/bytemap.hpp"
+#include "image/setting_rules.hpp"
+
+namespace st = setting_texts;
+
+namespace tool {
+
+SelcallMenu* current_menu = &selcall_menus[0];
+ChannelRecord* current_channel = &groups[0].channels[0];
+int current_group_index = 0;
+int current_channel_index = 0;
+
+namespace {
+
+// ---- access to the model's bytes ----
+
+template <class T>
+struct member_of;
+template <class R, class V>
+struct member_of<V R::*> {
+    using record = R;
+};
+
+template <class R>
+R& record();
+template <>
+InitialData& record<InitialData>() { return initial_data; }
+template <>
+CommonData& record<CommonData>() { return common_data; }
+template <>
+DtmfData& record<DtmfData>() { return dtmf_data; }
+template <>
+SelcallMenu& record<SelcallMenu>() { return *current_menu; }
+template <>
+ChannelRecord& record<ChannelRecord>() { return *current_channel; }
+
+template <auto M>
+int get_field() {
+    return record<typename member_of<decltype(M)>::record>().*M;
+}
+template <auto M>
+void set_field(int v) {
+    auto& field = record<typename member_of<decltype(M)>::record>().*M;
+    field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+}
+#define ACCESS(member) .get = get_field<&member>, .set = set_field<&member>
+
+bool is_number_text(std::string_view t, double* out) {
+    std::string s(t);
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-')) return false;
+    char* end = nullptr;
+    *out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(*out);
+}
+
+std::optional<int> parse_unsigned(std::string_view t, unsigned limit) {
+    unsigned v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || v > limit) return std::nullopt;
+    return static_cast<int>(v);
+}
+std::optional<int> parse_byte(std::string_view t) { return parse_unsigned(t, 0xFF); }
+std::optional<int> parse_word(std::string_view t) { return parse_unsigned(t, 0xFFFF); }
+std::optional<int> parse_24(std::string_view t) { return parse_unsigned(t, 0xFFFFFF); }
+
+// ---- computed values ----
+
+int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
+
+int get_serial() {
+    const uint8_t* s = initial_data.serial_number;
+    return s[0] << 16 | s[1] << 8 | s[2];
+}
+void set_serial(int v) {
+    for (int i = 0; i < 3; ++i) initial_data.serial_number[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
+}
+// Six decimal digits, packed as BCD.
+std::optional<int> parse_serial(std::string_view t) {
+    if (t.size() != static_cast<size_t>(st::SERIAL_DIGITS)) return std::nullopt;
+    int v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v << 4 | (c - '0');
+    }
+    return v;
+}
+
+int get_date() {
+    const uint8_t* d = initial_data.program_date;
+    return d[0] << 16 | d[1] << 8 | d[2];
+}
+void set_date(int v) {
+    for (int i = 0; i < 3; ++i) initial_data.program_date[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
+}
+void show_date(int v, char* out) {
+    std::snprintf(out, st::VALUE_TEXT_MAX + 1, "%02X/%02X/%02X", (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+// YY/MM/DD, each two digits of packed BCD.
+std::optional<int> parse_date(std::string_view t) {
+    if (t.size() != 8 || t[2] != '/' || t[5] != '/') return std::nullopt;
+    int v = 0;
+    for (int i : {0, 1, 3, 4, 6, 7}) {
+        char c = t[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v << 4 | (c - '0');
+    }
+    return v;
+}
+
+int get_raster() { return initial_data.step_factor; }
+void set_raster(int v) { initial_data.step_factor = static_cast<uint8_t>(v); }
+void show_raster(int v, char* out) { st::show_channel_step(initial_data.channel_step << 8 | (v & 0xFF), out); }
+
+int get_channel_step_shown() { return initial_data.channel_step << 8 | initial_data.step_factor; }
+
+// The hold time shows as the part above the speed's minimum, as on page 2.
+int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
+int get_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
+void set_hold(int v) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + v); }
+int hold_high() { return setting_rules::MAX_HOLD_TIME - min_hold(); }
+
+template <int G>
+int get_end_tone() { return common_data.end_of_tx_tone[G]; }
+template <int G>
+void set_end_tone(int v) { common_data.end_of_tx_tone[G] = static_cast<uint8_t>(v); }
+
+// ---- channel values that are more than one byte ----
+
+int get_tone_lockout() {
+    const ChannelRecord& ch = *current_channel;
+    if (!ch.tone_lockout_enable) return 0;
+    return ch.tone_lockout_correct ? 2 : 1;
+}
+void set_tone_lockout(int v) {
+    ChannelRecord& ch = *current_channel;
+    ch.tone_lockout_enable = v != 0;
+    if (v != 0) ch.tone_lockout_correct = v == 2;
+}
+
+int get_selcall_menu() { return current_channel->selcall_enable ? current_channel->selcall_menu_number + 1 : 0; }
+void set_selcall_menu(int v) {
+    current_channel->selcall_enable = v != 0;
+    current_channel->selcall_menu_number = static_cast<uint8_t>(v != 0 ? v - 1 : 0);
+}
+
+GroupRecord& current_group() { return groups[current_group_index]; }
+
+int get_emergency() { return current_channel->emergency_channel_flag; }
+void set_emergency(int v) {
+    GroupRecord& g = current_group();
+    current_channel->emergency_channel_flag = static_cast<uint8_t>(v != 0);
+    if (v)
+        g.emergency_channel = static_cast<uint8_t>(current_channel_index + 1);
+    else if (g.emergency_channel == current_channel_index + 1)
+        g.emergency_channel = NOT_SET;
+}
+
+int get_priority() {
+    if (current_channel->pri1_channel_flag) return 1;
+    if (current_channel->pri2_channel_flag) return 2;
+    return 0;
+}
+void set_priority(int v) {
+    GroupRecord& g = current_group();
+    const uint8_t index = static_cast<uint8_t>(current_channel_index);
+    current_channel->pri1_channel_flag = v == 1;
+    current_channel->pri2_channel_flag = v == 2;
+    if (v == 1) g.priority_channel_index = index;
+    else if (g.priority_channel_index == index) g.priority_channel_index = NOT_SET;
+    if (v == 2) g.priority2_channel_index = index;
+    else if (g.priority2_channel_index == index) g.priority2_channel_index = NOT_SET;
+}
+
+// ---- codes ----
+
+template <auto M>
+char* short_chars(SelcallMenu& m) { return m.*M; }
+template <auto M>
+char* long_chars(SelcallMenu& m) { return (m.*M).code; }
+template <auto M>
+uint8_t* long_format(SelcallMenu& m) { return &(m.*M).code_format; }
+
+constexpr CodeSetting CODES[] = {
+    {"rx_id_number", st::LABEL_RX_ID_NUMBER, short_chars<&SelcallMenu::rx_id_number>, nullptr, 8},
+    {"tx_id_number", st::LABEL_TX_ID_NUMBER, long_chars<&SelcallMenu::tx_id_number>,
+     long_format<&SelcallMenu::tx_id_number>, 16},
+    {"rx_reset_code", st::LABEL_RX_RESET_CODE, short_chars<&SelcallMenu::rx_reset_code>, nullptr, 8},
+    {"ack_to_reset_code", st::LABEL_ACK_TO_RESET_CODE, short_chars<&SelcallMenu::ack_to_reset_code>, nullptr, 8},
+    {"ack_to_call_code", st::LABEL_ACK_TO_CALL_CODE, short_chars<&SelcallMenu::ack_to_call_code>, nullptr, 8},
+    {"repeater_access_code", st::LABEL_REPEATER_ACCESS_CODE, long_chars<&SelcallMenu::repeater_access_code>,
+     long_format<&SelcallMenu::repeater_access_code>, 16},
+    {"automatic_id_code", st::LABEL_AUTOMATIC_ID_CODE, long_chars<&SelcallMenu::automatic_id_code>,
+     long_format<&SelcallMenu::automatic_id_code>, 16},
+    {"emergency_code", st::LABEL_EMERGENCY_CODE, long_chars<&SelcallMenu::emergency_code>,
+     long_format<&SelcallMenu::emergency_code>, 16},
+};
+
+Scalar off_on(const char* key, const char* label, int (*get)(), void (*set)(int)) {
+    return {.key = key, .label = label, .get = get, .set = set, .choices = st::OFF_ON};
+}
+
+}  // namespace
+
+std::string upper(std::string_view t) {
+    std::string s(t);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trim(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && (text[b] == ' ' || text[b] == '\0')) ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\0')) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string trim_label(const char* label) {
+    std::string s = trim(label);
+    if (!s.empty() && s.back() == ':') s.pop_back();
+    return trim(s);
+}
+
+std::string value_text(const Scalar& s, int v) {
+    if (!s.choices.empty() && v >= 0 && v < static_cast<int>(s.choices.size())) return trim(s.choices[v]);
+    char out[st::VALUE_TEXT_MAX + 1] = {};
+    if (s.format)
+        s.format(v, out);
+    else
+        st::show_number(v, out);
+    return trim(out);
+}
+
+std::vector<int> allowed_values(const Scalar& s) {
+    if (!s.list.empty()) return {s.list.begin(), s.list.end()};
+    std::vector<int> out;
+    const int hi = s.high ? s.high() : s.hi;
+    for (int v = s.lo; v <= hi; ++v) out.push_back(v);
+    return out;
+}
+
+// Blanks inside a value text (" 80/ 80") are padding too.
+static std::string without_blanks(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+    return s;
+}
+
+std::optional<int> value_of_text(const Scalar& s, std::string_view text) {
+    const std::string wanted = upper(trim(text));
+    if (s.parse) return s.parse(wanted);
+    double number = 0;
+    const bool numeric = is_number_text(wanted, &number);
+    for (int v : allowed_values(s)) {
+        const std::string t = upper(value_text(s, v));
+        if (without_blanks(t) == without_blanks(wanted) && t.find(' ') != std::string::npos) return v;
+        double n = 0;
+        if (t == wanted || (numeric && is_number_text(t, &n) && std::fabs(n - number) < 1e-6)) return v;
+    }
+    return std::nullopt;
+}
+
+std::string allowed_text(const Scalar& s) {
+    if (s.parse) {
+        if (s.parse == parse_serial) return "six digits";
+        if (s.parse == parse_date) return "YY/MM/DD";
+        return "a number";
+    }
+    const std::vector<int> values = allowed_values(s);
+    if (values.empty()) return "nothing";
+    if (values.size() <= 16 || !s.choices.empty()) {
+        std::string out;
+        for (int v : values) out += (out.empty() ? "" : ", ") + value_text(s, v);
+        return out;
+    }
+    return value_text(s, values.front()) + " to " + value_text(s, values.back());
+}
+
+const std::vector<Section>& factory_sections() {
+    static const std::vector<Section> sections = [] {
+        std::vector<Scalar> v = {
+            {.key = "test_mode_enable", .label = st::LABEL_TEST_MODE,
+             .get = [] { return flip_test_mode(initial_data.test_mode_enable); },
+             .set = [](int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
+             .choices = st::TEST_MODE_CHOICES},
+            {.key = "service_disable", .label = st::LABEL_SERVICE_DISABLE, ACCESS(InitialData::service_disable),
+             .choices = st::SERVICE_CHOICES, .hi = 2},
+            {.key = "lot_number", .label = st::LABEL_LOT_NUMBER, ACCESS(InitialData::lot_number),
+             .format = st::show_lot_number, .lo = 1, .hi = 99},
+            {.key = "serial_number", .label = st::LABEL_SERIAL_NUMBER, .get = get_serial, .set = set_serial,
+             .format = st::show_serial, .parse = parse_serial},
+            {.key = "frequency_range", .label = st::LABEL_INITIAL_RANGE, ACCESS(InitialData::frequency_range),
+             .choices = st::BAND_CHOICES},
+            {.key = "channel_step", .label = "BASE STEP(kHz)", ACCESS(InitialData::channel_step),
+             .choices = st::STEP_CHOICES},
+            {.key = "channel_raster", .label = st::LABEL_INITIAL_STEP, .get = get_raster, .set = set_raster,
+             .format = show_raster, .lo = 0, .hi = 255},
+            {.key = "tx_b_delay", .label = st::LABEL_TX_B_DELAY, ACCESS(InitialData::tx_b_delay),
+             .format = st::show_tx_b_delay, .lo = 1, .hi = 19},
+            {.key = "ctcss_decoder_threshold", .label = st::LABEL_CTCSS_THRESHOLD,
+             ACCESS(InitialData::ctcss_decoder_threshold), .lo = 40, .hi = 50},
+            {.key = "rx_dcs_phase", .label = st::LABEL_INITIAL_DCS_PHASE, ACCESS(InitialData::rx_dcs_phase),
+             .choices = st::PHASE_CHOICES},
+            {.key = "program_date", .label = "PROGRAM DATE", .get = get_date, .set = set_date, .format = show_date,
+             .parse = parse_date},
+            {.key = "model_byte", .label = "MODEL TYPE", ACCESS(InitialData::model_byte), .parse = parse_byte},
+            {.key = "band_offset_steps", .label = "BAND OFFSET", ACCESS(InitialData::band_offset_steps),
+             .parse = parse_24},
+            {.key = "reference_divider", .label = "REFERENCE DIVIDER", ACCESS(InitialData::reference_divider),
+             .parse = parse_word},
+            {.key = "if_offset_word", .label = "IF OFFSET", ACCESS(InitialData::if_offset_word), .parse = parse_word},
+            {.key = "initial_byte_1e", .label = "BYTE 1E", ACCESS(InitialData::initial_byte_1e), .parse = parse_byte},
+        };
+        return std::vector<Section>{{"factory", "INITIAL PROGRAM", v}};
+    }();
+    return sections;
+}
+
+const std::vector<Section>& common_sections() {
+    static const std::vector<Section> sections = [] {
+        std::vector<Scalar> common = {
+            {.key = "frequency_range", .label = st::LABEL_FREQUENCY_RANGE, ACCESS(InitialData::frequency_range),
+             .format = st::show_frequency_range, .shown_only = true},
+            {.key = "channel_step", .label = st::LABEL_CHANNEL_STEP, .get = get_channel_step_shown,
+             .format = st::show_channel_step, .shown_only = true},
+            {.key = "busy_led", .label = st::LABEL_BUSY_LED, ACCESS(CommonData::busy_led),
+             .choices = st::BUSY_LED_CHOICES},
+            {.key = "busy_warning_tone", .label = st::LABEL_BUSY_WARNING_TONE, ACCESS(CommonData::busy_warning_tone),
+             .choices = st::BUSY_WARNING_CHOICES},
+            off_on(family::IS_D ? "rotary_pip_tone" : "key_push_pip_tone", st::LABEL_PIP_TONE,
+                   get_field<&CommonData::rotary_pip_tone>, set_field<&CommonData::rotary_pip_tone>),
+            off_on("mute_override_enable", st::LABEL_MUTE_OVERRIDE, get_field<&CommonData::mute_override_enable>,
+                   set_field<&CommonData::mute_override_enable>),
+            off_on("mic_hanger", "MIC HANGER", get_field<&CommonData::mic_hanger>,
+                   set_field<&CommonData::mic_hanger>),
+            off_on("ctcss_reverse_tone", "CTCSS REVERSE TONE", get_field<&CommonData::ctcss_reverse_tone>,
+                   set_field<&CommonData::ctcss_reverse_tone>),
+        };
+        std::vector<Scalar> tx = {
+            {.key = "tx_timeout_time", .label = st::LABEL_TX_TIMEOUT, ACCESS(CommonData::tx_timeout_time),
+             .format = st::show_tx_timeout, .lo = 0, .hi = 16},
+            {.key = "tx_inhibit_time", .label = st::LABEL_TX_INHIBIT, ACCESS(CommonData::tx_inhibit_time),
+             .format = st::show_tx_inhibit, .lo = 0, .hi = 253},
+        };
+        std::vector<Scalar> battery = {
+            off_on("battery_save_enable", st::LABEL_BATTERY_SAVE, get_field<&CommonData::battery_save_enable>,
+                   set_field<&CommonData::battery_save_enable>),
+            {.key = "off_time", .label = st::LABEL_OFF_TIME, ACCESS(CommonData::battery_save_off_time),
+             .format = st::show_off_time, .lo = 1, .hi = 29},
+            {.key = "on_time", .label = st::LABEL_ON_TIME, ACCESS(CommonData::battery_save_on_time),
+             .format = st::show_times_50, .lo = 0, .hi = 30},
+            {.key = "resume_time", .label = st::LABEL_RESUME_TIME, ACCESS(CommonData::battery_save_resume_time),
+             .lo = 0, .hi = 255},
+        };
+        std::vector<Scalar> scan = {
+            {.key = "scan_speed", .label = st::LABEL_SCAN_SPEED, ACCESS(CommonData::scan_speed),
+             .format = st::show_scan_speed, .list = st::SCAN_SPEEDS},
+            {.key = "scan_resume_time", .label = st::LABEL_SCAN_RESUME, ACCESS(CommonData::scan_resume_time),
+             .lo = 0, .hi = 255},
+            off_on("ptt_scan_clear", st::LABEL_PTT_SCAN_CLEAR, get_field<&CommonData::ptt_scan_clear>,
+                   set_field<&CommonData::ptt_scan_clear>),
+            {.key = "dual_watch_pause", .label = st::LABEL_DUAL_WATCH, ACCESS(CommonData::dual_watch_pause),
+             .choices = st::DUAL_WATCH_CHOICES},
+            {.key = "priority_delay_time", .label = st::LABEL_PRIORITY_DELAY, ACCESS(CommonData::priority_delay_time),
+             .lo = 0, .hi = 15},
+        };
+        std::vector<Scalar> selcall = {
+            {.key = "selcall_scan_pause", .label = st::LABEL_SELCALL_SCAN_PAUSE, ACCESS(CommonData::selcall_scan_pause),
+             .choices = st::SCAN_PAUSE_CHOICES},
+        };
+        if constexpr (family::IS_D)
+            selcall.push_back({.key = "a_position", .label = st::LABEL_A_POSITION, ACCESS(CommonData::a_position),
+                               .choices = st::A_POSITION_CHOICES, .hi = 2});
+        selcall.push_back({.key = "send_ident_switch", .label = st::LABEL_SEND_IDENT,
+                           ACCESS(CommonData::send_ident_switch), .choices = st::SEND_IDENT_CHOICES});
+        selcall.push_back({.key = "rx_call_alert_tone", .label = st::LABEL_RX_CALL_ALERT,
+                           ACCESS(CommonData::rx_call_alert_tone), .choices = st::RX_CALL_ALERT_CHOICES});
+        selcall.push_back(off_on("call_led_timeout", st::LABEL_CALL_LED, get_field<&CommonData::call_led_timeout>,
+                                 set_field<&CommonData::call_led_timeout>));
+        selcall.push_back({.key = "group_tone", .label = st::LABEL_GROUP_TONE, ACCESS(CommonData::group_tone),
+                           .choices = st::GROUP_TONE_CHOICES, .hi = 13});
+        selcall.push_back({.key = "group_call_alert", .label = st::LABEL_GROUP_CALL_ALERT,
+                           ACCESS(CommonData::group_call_alert), .choices = st::GROUP_CALL_ALERT_CHOICES, .hi = 3});
+        std::vector<Scalar> option = {
+            off_on("side_tones", st::LABEL_SIDE_TONES, get_field<&CommonData::side_tone>,
+                   set_field<&CommonData::side_tone>),
+            {.key = "voice_scrambler_code", .label = st::LABEL_SCRAMBLER, ACCESS(CommonData::voice_scrambler_code),
+             .format = st::show_scrambler, .list = [] {
+                 static std::vector<int> l = [] {
+                     std::vector<int> x{0xFF};
+                     for (int i = 0; i <= 127; ++i) x.push_back(i);
+                     return x;
+                 }();
+                 return std::span<const int>(l);
+             }()},
+        };
+        return std::vector<Section>{{"common", "COMMON DATA", common},
+                                    {"tx_time", "TX TIME", tx},
+                                    {"battery_save", "BATTERY SAVE TIME", battery},
+                                    {"scan", "SCAN", scan},
+                                    {"selcall", "SELCALL", selcall},
+                                    {"option", "OPTION", option}};
+    }();
+    return sections;
+}
+
+const std::vector<Section>& dtmf_sections() {
+    static const std::vector<Section> sections = [] {
+        std::vector<Scalar> dtmf = {
+            {.key = "dtmf_speed", .label = st::LABEL_DTMF_SPEED, ACCESS(DtmfData::dtmf_speed),
+             .format = st::show_dtmf_speed, .hi = DTMF_SPEED_COUNT - 1},
+            {.key = "first_tone_delay", .label = st::LABEL_FIRST_TONE_DELAY, ACCESS(DtmfData::dtmf_first_tone_delay),
+             .format = st::show_times_50, .lo = 0, .hi = 50},
+            {.key = "hold_time", .label = st::LABEL_HOLD_TIME, .get = get_hold, .set = set_hold,
+             .format = st::show_times_50, .lo = 0, .high = hold_high},
+        };
+        std::vector<Section> out{{"dtmf", "DTMF DATA", dtmf}};
+        if constexpr (family::IS_D) {
+            out.push_back({"tx_tone", "END OF TX TONE",
+                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>)}});
+            out.push_back({"emergency", "EMERGENCY",
+                           {off_on("emergency_beep", st::LABEL_EMERGENCY_BEEP, get_field<&CommonData::emergency_beep>,
+                                   set_field<&CommonData::emergency_beep>),
+                            {.key = "emergency_switch_timer", .label = st::LABEL_EMERGENCY_TIMER,
+                             ACCESS(CommonData::emergency_switch_timer), .format = st::show_emergency_timer,
+                             .list = st::EMERGENCY_TIMER_STEPS}}});
+        } else {
+            static const char* const keys[] = {"group_1", "group_2", "group_3", "group_4",
+                                               "group_5", "group_6", "group_7", "group_8"};
+            int (*gets[])() = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
+                               get_end_tone<4>, get_end_tone<5>, get_end_tone<6>, get_end_tone<7>};
+            void (*sets[])(int) = {set_end_tone<0>, set_end_tone<1>, set_end_tone<2>, set_end_tone<3>,
+                                   set_end_tone<4>, set_end_tone<5>, set_end_tone<6>, set_end_tone<7>};
+            std::vector<Scalar> tones;
+            for (int g = 0; g < 8; ++g) tones.push_back(off_on(keys[g], st::GROUP_LABELS[g], gets[g], sets[g]));
+            out.push_back({"end_of_tx_tone", "END OF TX TONE", tones});
+        }
+        return out;
+    }();
+    return sections;
+}
+
+const std::vector<Scalar>& menu_scalars() {
+    static const std::vector<Scalar> scalars = [] {
+        std::vector<Scalar> v = {
+            {.key = "auto_ident_format", .label = st::LABEL_AUTO_IDENT_FORMAT, ACCESS(SelcallMenu::auto_ident_format),
+             .choices = st::AUTO_IDENT_FORMATS, .hi = 3},
+            off_on("ident_repeat_enable", st::LABEL_IDENT_REPEAT, get_field<&SelcallMenu::ident_repeat_enable>,
+                   set_field<&SelcallMenu::ident_repeat_enable>),
+            off_on("autocall_enable", st::LABEL_AUTOCALL, get_field<&SelcallMenu::autocall_enable>,
+                   set_field<&SelcallMenu::autocall_enable>),
+            off_on("autocall_repeat_enable", st::LABEL_AUTOCALL_REPEAT, get_field<&SelcallMenu::autocall_repeat_enable>,
+                   set_field<&SelcallMenu::autocall_repeat_enable>),
+            off_on("auto_ident_after_tx_call", st::LABEL_AUTO_IDENT_AFTER_TX,
+                   get_field<&SelcallMenu::auto_ident_after_tx_call>, set_field<&SelcallMenu::auto_ident_after_tx_call>),
+            off_on("rx_enable_after_send_ident", st::LABEL_RX_AFTER_IDENT,
+                   get_field<&SelcallMenu::rx_enable_after_send_ident>,
+                   set_field<&SelcallMenu::rx_enable_after_send_ident>),
+            off_on("tx_enable_after_send_ident", st::LABEL_TX_AFTER_IDENT,
+                   get_field<&SelcallMenu::tx_enable_after_send_ident>,
+                   set_field<&SelcallMenu::tx_enable_after_send_ident>),
+            {.key = "selcall_tone_standard", .label = st::LABEL_TONE_STANDARD,
+             ACCESS(SelcallMenu::selcall_tone_standard), .choices = st::TONE_STANDARDS, .hi = 7},
+            {.key = "tone_length", .label = st::LABEL_TONE_LENGTH, ACCESS(SelcallMenu::tone_length),
+             .choices = st::TONE_LENGTHS, .hi = 4},
+            {.key = "lead_in_delay", .label = st::LABEL_LEAD_IN_DELAY, ACCESS(SelcallMenu::lead_in_delay),
+             .format = st::show_times_50, .hi = 50},
+            {.key = "lead_out_delay", .label = st::LABEL_LEAD_OUT_DELAY, ACCESS(SelcallMenu::lead_out_delay),
+             .format = st::show_times_50, .hi = 50},
+            {.key = "transpond_delay", .label = st::LABEL_TRANSPOND_DELAY, ACCESS(SelcallMenu::transpond_delay),
+             .format = st::show_times_50, .lo = 1, .hi = 50},
+            {.key = "auto_reset_time", .label = st::LABEL_AUTO_RESET_TIME, ACCESS(SelcallMenu::auto_reset_time),
+             .format = st::show_reset_time, .hi = 255},
+            {.key = "lead_tone_number", .label = st::LABEL_LEAD_TONE_NUMBER, ACCESS(SelcallMenu::lead_tone_number),
+             .format = st::show_lead_tone, .list = [] {
+                 static const int l[] = {0xFF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+                 return std::span<const int>(l);
+             }()},
+            off_on("post_lead_tone_gap", st::LABEL_POST_LEAD_TONE_GAP, get_field<&SelcallMenu::post_lead_tone_gap>,
+                   set_field<&SelcallMenu::post_lead_tone_gap>),
+        };
+        if constexpr (family::IS_A)
+            v.push_back({.key = "emergency_pager_select", .label = st::LABEL_EMERGENCY_PAGER,
+                         ACCESS(SelcallMenu::emergency_pager_select), .choices = st::EMERGENCY_PAGER});
+        return v;
+    }();
+    return scalars;
+}
+
+const std::vector<Scalar>& channel_scalars() {
+    static const std::vector<Scalar> scalars = [] {
+        std::vector<Scalar> v = {
+            off_on("tx_timer", st::LABEL_TX_TIMER, get_field<&ChannelRecord::tx_timer_enable>,
+                   set_field<&ChannelRecord::tx_timer_enable>),
+            off_on("tx_inhibit_timer", st::LABEL_TX_INHIBIT_TIMER, get_field<&ChannelRecord::tx_inhibit_timer_enable>,
+                   set_field<&ChannelRecord::tx_inhibit_timer_enable>),
+            off_on("busy_lockout", st::LABEL_BUSY_LOCKOUT, get_field<&ChannelRecord::busy_lockout_enable>,
+                   set_field<&ChannelRecord::busy_lockout_enable>),
+            {.key = "tone_lockout", .label = st::LABEL_TONE_LOCKOUT, .get = get_tone_lockout, .set = set_tone_lockout,
+             .choices = st::TONE_LOCKOUT_CHOICES, .hi = 2},
+            off_on("tx_high_power_inhibit", st::LABEL_HIGH_POWER, get_field<&ChannelRecord::tx_high_power_inhibit>,
+                   set_field<&ChannelRecord::tx_high_power_inhibit>),
+            {.key = "selcall_menu", .label = st::LABEL_SELCALL_MENU, .get = get_selcall_menu, .set = set_selcall_menu,
+             .format = st::show_menu_number, .hi = MAX_SELCALL_MENUS},
+            off_on("emergency_channel", st::LABEL_EMERGENCY_CHANNEL, get_emergency, set_emergency),
+        };
+        if constexpr (family::IS_D) {
+            v.push_back({.key = "priority_channel", .label = st::LABEL_PRIORITY_CHANNEL, .get = get_priority,
+                         .set = set_priority, .choices = st::PRIORITY_CHOICES, .hi = 2});
+            v.push_back(off_on("memory_channel", st::LABEL_MEMORY_CHANNEL, get_field<&ChannelRecord::memory_channel>,
+                               set_field<&ChannelRecord::memory_channel>));
+        }
+        return v;
+    }();
+    return scalars;
+}
+
+std::span<const CodeSetting> code_settings() { return CODES; }
+
+std::string fixed_text(const char* chars, int n) {
+    int len = 0;
+    while (len < n && chars[len] != '\0') ++len;
+    return std::string(chars, static_cast<size_t>(len));
+}
+
+std::string frequency_text(uint32_t steps) {
+    char out[st::VALUE_TEXT_MAX + 1];
+    st::show_frequency(static_cast<int>(steps), out);
+    return trim(out);
+}
+
+std::string tone_text(uint8_t tone_select, uint8_t index) {
+    if (tone_select == TONE_DCS) return dcs_code_text(index);
+    return ctcss_tone_text(index);
+}
+
+}  // namespace tool

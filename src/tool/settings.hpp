@@ -1,0 +1,86 @@
+// The settings of a program as qd6tool names them: for each one its YAML key,
+// the screens' label, where it lives in the working model, how its stored
+// value reads as text and which stored values the screens let it take.
+// The tables serve show, export, import and diff alike.
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/model.hpp"
+#include "image/setting_texts.hpp"
+
+namespace tool {
+
+// The selcall menu and the channel the menu and channel settings act on.
+extern SelcallMenu* current_menu;
+extern ChannelRecord* current_channel;
+extern int current_group_index;    // of current_channel
+extern int current_channel_index;  // 0-based
+
+struct Scalar {
+    const char* key;
+    const char* label;
+    int (*get)() = nullptr;
+    void (*set)(int v) = nullptr;
+    std::span<const char* const> choices = {};
+    setting_texts::FormatFn format = nullptr;
+    int lo = 0;
+    int hi = 1;
+    std::span<const int> list = {};  // when given, the allowed values instead of lo..hi
+    int (*high)() = nullptr;         // when given, the upper bound instead of hi
+    // When given, reads a text the allowed values are too many to list for.
+    std::optional<int> (*parse)(std::string_view text) = nullptr;
+    bool shown_only = false;         // a value show repeats from elsewhere; not in YAML
+};
+
+// A titled group of scalars, as a page groups them.
+struct Section {
+    const char* key;    // YAML key of the section
+    const char* title;  // heading of show
+    std::vector<Scalar> scalars;
+};
+
+// The label without its padding and colon: "CHANNEL STEP(kHz)".
+std::string trim_label(const char* label);
+std::string trim(std::string_view text);
+// The text in capitals (value texts are matched whatever the case).
+std::string upper(std::string_view text);
+
+// The text of stored value v, as the screens show it (without padding).
+std::string value_text(const Scalar& s, int v);
+// The stored values the screens offer.
+std::vector<int> allowed_values(const Scalar& s);
+// The stored value whose text is `text` (case and padding aside; numbers
+// compared as numbers), among the allowed values.
+std::optional<int> value_of_text(const Scalar& s, std::string_view text);
+// "OFF, ON" or "15 to 255".
+std::string allowed_text(const Scalar& s);
+
+// The sections of the program's settings, in the order of the pages.
+const std::vector<Section>& factory_sections();  // INITIAL PROGRAM
+const std::vector<Section>& common_sections();   // page 1
+const std::vector<Section>& dtmf_sections();     // page 2 without the ID memories
+const std::vector<Scalar>& menu_scalars();       // page 3, of current_menu
+const std::vector<Scalar>& channel_scalars();    // page 4's right column, of current_channel
+
+// The selcall codes of a menu.
+struct CodeSetting {
+    const char* key;
+    const char* label;
+    char* (*chars)(SelcallMenu& m);       // 8 or 16 characters, NUL-padded
+    uint8_t* (*format)(SelcallMenu& m);   // null for a short code
+    int length;
+};
+std::span<const CodeSetting> code_settings();
+
+// Text of a NUL-padded code or tag of `n` characters.
+std::string fixed_text(const char* chars, int n);
+
+// Frequencies and tones of a channel.
+std::string frequency_text(uint32_t steps);  // "451.12500", or "OFF"
+std::string tone_text(uint8_t tone_select, uint8_t index);
+
+}  // namespace tool

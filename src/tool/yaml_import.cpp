@@ -1,0 +1,721 @@
+#include "tool/yaml_import.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <yaml-cpp/yaml.h>
+
+#include "family/family.hpp"
+#include "image/model.hpp"
+#include "image/setting_rules.hpp"
+#include "storage/program_file.hpp"
+#include "tool/findings.hpp"
+#include "tool/program_tree.hpp"
+#include "tool/settings.hpp"
+
+namespace st = setting_texts;
+namespace sr = setting_rules;
+
+namespace tool {
+
+namespace {
+
+int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
+
+class Importer {
+public:
+    std::vector<ImportError> run(const YAML::Node& root, bool rules);
+    bool model_changed() const {
+        return std::any_of(changed_.begin(), changed_.end(), [](const std::string& k) { return k.rfind("header.", 0) != 0; });
+    }
+
+private:
+    std::map<std::string, std::string> base_;  // key -> text, of the program before
+    std::map<std::string, int> lines_;
+    std::set<std::string> changed_;
+    std::vector<ImportError> errors_;
+    int root_line_ = 0;
+
+    void error(const std::string& key, const std::string& value, const std::string& message) {
+        auto l = lines_.find(key);
+        errors_.push_back({l != lines_.end() ? l->second : root_line_, display_key(key), value, message});
+    }
+    bool has_base(const std::string& key) const { return base_.count(key) != 0; }
+
+    // The text of a value node; an error for a map or list where a value belongs.
+    std::optional<std::string> text(const YAML::Node& n, const std::string& key);
+    // Records the value's line and whether it differs from the program's own;
+    // true when it is to be applied.
+    bool differs(const YAML::Node& n, const std::string& key, std::string* out);
+    void known_keys(const YAML::Node& map, const std::string& prefix, const std::set<std::string>& known);
+    bool is_map(const YAML::Node& n, const std::string& key);
+    bool is_seq(const YAML::Node& n, const std::string& key, size_t most);
+
+    void scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s);
+    void scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list);
+    void header(const YAML::Node& h);
+    void header_line(const YAML::Node& n, const std::string& key, HeaderText& t);
+    void factory(const YAML::Node& f, bool has_groups);
+    void common(const YAML::Node& c);
+    void dtmf(const YAML::Node& d);
+    void id_memories(const YAML::Node& list);
+    void selcall(const YAML::Node& s);
+    void user_tones_of(const YAML::Node& list);
+    void menu(const YAML::Node& m, int index, int base_count);
+    void code(const YAML::Node& m, const std::string& prefix, const CodeSetting& c, sr::CodeKind kind);
+    bool tags_of(const YAML::Node& m, const std::string& prefix, uint8_t kind, std::vector<Tag>& out, int menu);
+    void groups_of(const YAML::Node& list);
+    void channel(const YAML::Node& ch, const std::string& prefix);
+    void frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx);
+    void tones(const YAML::Node& ch, const std::string& prefix);
+    void channel_tag(const YAML::Node& ch, const std::string& prefix);
+    void report_findings();
+
+    std::vector<std::vector<Tag>> menu_tags_;  // tags per menu after the import
+    bool tags_changed_ = false;
+};
+
+std::optional<std::string> Importer::text(const YAML::Node& n, const std::string& key) {
+    if (n.IsScalar()) return n.Scalar();
+    if (n.IsNull()) return std::string();
+    lines_.emplace(key, line_of(n));
+    error(key, "", "a value is expected here");
+    return std::nullopt;
+}
+
+bool Importer::differs(const YAML::Node& n, const std::string& key, std::string* out) {
+    lines_[key] = line_of(n);
+    std::optional<std::string> t = text(n, key);
+    if (!t) return false;
+    *out = *t;
+    auto b = base_.find(key);
+    if (b != base_.end() && b->second == *t) return false;
+    changed_.insert(key);
+    return true;
+}
+
+void Importer::known_keys(const YAML::Node& map, const std::string& prefix, const std::set<std::string>& known) {
+    for (const auto& kv : map) {
+        const std::string k = kv.first.Scalar();
+        if (known.count(k)) continue;
+        lines_[prefix + k] = line_of(kv.first);
+        error(prefix + k, "", "unknown key");
+    }
+}
+
+bool Importer::is_map(const YAML::Node& n, const std::string& key) {
+    if (n.IsMap()) return true;
+    lines_[key] = line_of(n);
+    error(key, "", "a map of keys is expected here");
+    return false;
+}
+
+bool Importer::is_seq(const YAML::Node& n, const std::string& key, size_t most) {
+    lines_[key] = line_of(n);
+    if (!n.IsSequence()) {
+        error(key, "", "a list is expected here");
+        return false;
+    }
+    if (n.size() > most) {
+        error(key, std::to_string(n.size()) + " entries", "allowed at most " + std::to_string(most));
+        return false;
+    }
+    return true;
+}
+
+void Importer::scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s) {
+    if (s.shown_only || !s.set || !map[s.key]) return;
+    const std::string key = prefix + s.key;
+    std::string t;
+    if (!differs(map[s.key], key, &t)) return;
+    const std::optional<int> v = value_of_text(s, t);
+    if (!v)
+        error(key, t, "allowed " + allowed_text(s));
+    else
+        s.set(*v);
+}
+
+void Importer::scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list) {
+    for (const Scalar& s : list) scalar(map, prefix, s);
+}
+
+void Importer::header_line(const YAML::Node& n, const std::string& key, HeaderText& t) {
+    std::string value;
+    if (!differs(n, key, &value)) return;
+    if (value.size() > static_cast<size_t>(HEADER_TEXT_LENGTH)) {
+        error(key, value, "allowed at most " + std::to_string(HEADER_TEXT_LENGTH) + " characters");
+        return;
+    }
+    std::memset(t, ' ', HEADER_TEXT_LENGTH);
+    std::memcpy(t, value.data(), value.size());
+    t[HEADER_TEXT_LENGTH] = '\0';
+}
+
+void Importer::header(const YAML::Node& h) {
+    if (!is_map(h, "header")) return;
+    known_keys(h, "header.", {"name", "address", "telephone", "comment"});
+    if (h["name"]) header_line(h["name"], "header.name", program_header.name);
+    if (h["telephone"]) header_line(h["telephone"], "header.telephone", program_header.telephone);
+    const struct {
+        const char* key;
+        HeaderText* lines;
+        size_t count;
+    } lists[] = {{"address", program_header.address, ADDRESS_LINES}, {"comment", program_header.comment, COMMENT_LINES}};
+    for (const auto& l : lists) {
+        if (!h[l.key]) continue;
+        const std::string key = std::string("header.") + l.key;
+        if (!is_seq(h[l.key], key, l.count)) continue;
+        for (size_t i = 0; i < l.count; ++i) {
+            const std::string k = key + "." + std::to_string(i + 1);
+            if (i < h[l.key].size())
+                header_line(h[l.key][i], k, l.lines[i]);
+            else
+                header_line(YAML::Node(""), k, l.lines[i]);
+        }
+    }
+}
+
+void Importer::factory(const YAML::Node& f, bool has_groups) {
+    if (!is_map(f, "factory")) return;
+    std::set<std::string> known;
+    for (const Scalar& s : factory_sections()[0].scalars) known.insert(s.key);
+    known_keys(f, "factory.", known);
+    const InitialData before = initial_data;
+    scalars(f, "factory.", factory_sections()[0].scalars);
+    const bool band_or_step = before.frequency_range != initial_data.frequency_range ||
+                              before.channel_step != initial_data.channel_step;
+    if (!band_or_step) return;
+    // As INITIAL PROGRAM: the synthesiser follows the band and the step
+    // (unless the file sets it), and channels of the old raster go.
+    if (!changed_.count("factory.band_offset_steps") && !changed_.count("factory.reference_divider") &&
+        !changed_.count("factory.if_offset_word"))
+        set_synthesiser_values();
+    if (!has_groups) {
+        group_count = 0;
+        total_channel_count = 0;
+        for (int g = 0; g < GROUP_RECORDS; ++g) {
+            groups[g].channel_count = 0;
+            groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
+            for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+        }
+        changed_.insert("groups");
+    }
+}
+
+void Importer::common(const YAML::Node& c) {
+    if (!is_map(c, "common")) return;
+    std::set<std::string> known;
+    for (const Section& sec : common_sections())
+        for (const Scalar& s : sec.scalars)
+            if (!s.shown_only) known.insert(s.key);
+    known_keys(c, "common.", known);
+    const uint8_t battery_before = common_data.battery_save_enable;
+    for (const Section& sec : common_sections()) scalars(c, "common.", sec.scalars);
+    // As page 1: battery save switched on brings the radio's usual times,
+    // unless the file gives them.
+    if (battery_before != 1 && common_data.battery_save_enable == 1) {
+        if (!c["off_time"]) common_data.battery_save_off_time = sr::USUAL_OFF_TIME;
+        if (!c["on_time"]) common_data.battery_save_on_time = sr::USUAL_ON_TIME;
+        if (!c["resume_time"]) common_data.battery_save_resume_time = sr::USUAL_RESUME_TIME;
+    }
+}
+
+void Importer::dtmf(const YAML::Node& d) {
+    if (!is_map(d, "dtmf")) return;
+    std::set<std::string> known;
+    for (const Section& sec : dtmf_sections()) {
+        const bool own_map = family::IS_A && std::string(sec.key) == "end_of_tx_tone";
+        if (own_map) {
+            known.insert(sec.key);
+            if (d[sec.key] && is_map(d[sec.key], "dtmf.end_of_tx_tone")) {
+                std::set<std::string> groups_known;
+                for (const Scalar& s : sec.scalars) groups_known.insert(s.key);
+                known_keys(d[sec.key], "dtmf.end_of_tx_tone.", groups_known);
+                scalars(d[sec.key], "dtmf.end_of_tx_tone.", sec.scalars);
+            }
+            continue;
+        }
+        for (const Scalar& s : sec.scalars) known.insert(s.key);
+        const uint8_t speed_before = dtmf_data.dtmf_speed;
+        scalars(d, "dtmf.", sec.scalars);
+        // As page 2: a new speed brings its usual hold time, unless the file gives one.
+        if (dtmf_data.dtmf_speed != speed_before && !d["hold_time"])
+            dtmf_data.dtmf_hold_time = static_cast<uint8_t>(sr::usual_hold_time(dtmf_data.dtmf_speed));
+    }
+    if constexpr (family::IS_A) {
+        known.insert("id_memories");
+        if (d["id_memories"]) id_memories(d["id_memories"]);
+    }
+    known_keys(d, "dtmf.", known);
+}
+
+void Importer::id_memories(const YAML::Node& list) {
+    if (!is_seq(list, "dtmf.id_memories", ID_MEMORY_COUNT)) return;
+    for (const YAML::Node& m : list) {
+        if (!is_map(m, "dtmf.id_memories")) continue;
+        std::string number;
+        if (!m["memory"] || !(number = text(m["memory"], "dtmf.id_memories").value_or("")).size() ||
+            number.size() != 1 || !std::isdigit(static_cast<unsigned char>(number[0]))) {
+            lines_["dtmf.id_memories"] = line_of(m);
+            error("dtmf.id_memories", number, "each entry needs memory: 0 to 9");
+            continue;
+        }
+        const std::string prefix = "dtmf.id_memories." + number + ".";
+        known_keys(m, prefix, {"memory", "format", "code"});
+        IdMemory& id = dtmf_data.id_memory[number[0] - '0'];
+        std::string t;
+        if (m["format"] && differs(m["format"], prefix + "format", &t)) {
+            const std::string f = upper(t);
+            if (f == "SELCALL" || f == "S")
+                id.code_format = 0;
+            else if (f == "DTMF" || f == "D")
+                id.code_format = 1;
+            else
+                error(prefix + "format", t, "allowed SELCALL, DTMF");
+        }
+        if (m["code"] && differs(m["code"], prefix + "code", &t)) {
+            t = upper(t);
+            if (t.size() > sizeof id.code) {
+                error(prefix + "code", t, "allowed at most 16 digits");
+                continue;
+            }
+            std::memset(id.code, 0, sizeof id.code);
+            std::memcpy(id.code, t.data(), t.size());
+        }
+    }
+}
+
+void Importer::user_tones_of(const YAML::Node& list) {
+    if (!is_seq(list, "selcall.user_tones", USER_TONE_COUNT)) return;
+    if (list.size() != USER_TONE_COUNT) {
+        error("selcall.user_tones", std::to_string(list.size()) + " tones", "allowed 15 tones, one for each digit 0 to E");
+        return;
+    }
+    for (int d = 0; d < USER_TONE_COUNT; ++d) {
+        const std::string key = "selcall.user_tones." + std::to_string(d + 1);
+        std::string t;
+        if (!differs(list[d], key, &t)) continue;
+        int found = -1;
+        for (int i = 0; i < st::USER_TONE_INDEXES; ++i)
+            if (i != st::SKIPPED_USER_TONE && trim(st::SELCALL_TONE_FREQUENCIES[i]) == trim(t)) found = i;
+        if (found < 0)
+            error(key, t, "allowed the USER tone frequencies 459 to 2800 Hz of the selcall page");
+        else
+            user_tones[d] = static_cast<uint8_t>(found);
+    }
+    if (user_tone_menu == NOT_SET) user_tone_menu = 1;  // as the selcall page keeps it
+}
+
+void Importer::code(const YAML::Node& m, const std::string& prefix, const CodeSetting& c, sr::CodeKind kind) {
+    SelcallMenu& menu = *current_menu;
+    const std::string key = prefix + c.key, format_key = key + "_format";
+    std::string t;
+    bool apply = false;
+    if (c.format && m[format_key.substr(prefix.size())] && differs(m[format_key.substr(prefix.size())], format_key, &t)) {
+        const std::string f = upper(t);
+        if (f == "SELCALL" || f == "S")
+            *c.format(menu) = 0;
+        else if (f == "DTMF" || f == "D")
+            *c.format(menu) = 1;
+        else
+            error(format_key, t, "allowed SELCALL, DTMF");
+        apply = true;
+    }
+    std::string value = fixed_text(c.chars(menu), c.length);
+    if (m[c.key] && differs(m[c.key], key, &t)) {
+        value = upper(t);
+        apply = true;
+    }
+    if (!apply) return;
+    changed_.insert(key);
+    const bool dtmf = c.format && *c.format(menu) == 1;
+    const size_t most = dtmf ? 16 : 8;
+    if (value.size() > most) {
+        error(key, value, "allowed at most " + std::to_string(most) + " digits");
+        return;
+    }
+    char* chars = c.chars(menu);
+    std::memset(chars, 0, static_cast<size_t>(c.length));
+    std::memcpy(chars, value.data(), value.size());
+    sr::set_code_marks(menu, kind, chars, static_cast<int>(value.size()));
+}
+
+bool Importer::tags_of(const YAML::Node& m, const std::string& prefix, uint8_t kind, std::vector<Tag>& out, int menu) {
+    const char* name = kind == 0 ? "status_tags" : "call_tags";
+    const std::string key = prefix + name;
+    if (!m[name]) return false;
+    const YAML::Node list = m[name];
+    lines_[key] = line_of(list);
+    if (!list.IsMap() && !list.IsNull()) {
+        error(key, "", "a map of tag numbers to texts is expected here");
+        return false;
+    }
+    bool changed = false;
+    for (const auto& kv : list) {
+        const std::string number = kv.first.Scalar();
+        const std::string k = key + "." + number;
+        std::string t;
+        if (differs(kv.second, k, &t)) changed = true;
+        const int highest = kind == 0 ? 9 : 99;
+        const size_t digits = kind == 0 ? 1 : 2;
+        if (number.size() != digits || !std::all_of(number.begin(), number.end(), ::isdigit)) {
+            error(k, number, "allowed numbers " + std::string(kind == 0 ? "0 to 9" : "00 to 99"));
+            continue;
+        }
+        if (t.size() > 8) {
+            error(k, t, "allowed at most 8 characters");
+            continue;
+        }
+        Tag tag{static_cast<uint8_t>(menu + 1), kind, static_cast<uint8_t>(std::stoi(number)), {}};
+        if (tag.number > highest) continue;
+        std::memset(tag.text, ' ', sizeof tag.text);
+        std::memcpy(tag.text, t.data(), t.size());
+        out.push_back(tag);
+    }
+    // A tag left out of the list is a tag removed.
+    for (const auto& b : base_)
+        if (b.first.rfind(key + ".", 0) == 0 && !list[b.first.substr(key.size() + 1)]) changed = true;
+    return changed;
+}
+
+void Importer::menu(const YAML::Node& m, int index, int base_count) {
+    const std::string prefix = "selcall.menus." + std::to_string(index + 1) + ".";
+    if (index >= base_count) reset_selcall_menu(index);
+    current_menu = &selcall_menus[index];
+    if (!is_map(m, prefix.substr(0, prefix.size() - 1))) return;
+    std::set<std::string> known = {"menu", "status_tags", "call_tags"};
+    for (const CodeSetting& c : code_settings()) {
+        known.insert(c.key);
+        if (c.format) known.insert(std::string(c.key) + "_format");
+    }
+    for (const Scalar& s : menu_scalars()) known.insert(s.key);
+    if constexpr (family::IS_D) known.erase("status_tags"), known.erase("call_tags");
+    known_keys(m, prefix, known);
+    if (m["menu"]) {
+        const std::string n = text(m["menu"], prefix + "menu").value_or("");
+        if (n != std::to_string(index + 1)) {
+            lines_[prefix + "menu"] = line_of(m["menu"]);
+            error(prefix + "menu", n, "menus are numbered 1, 2, ... in the order of the list; here " +
+                                          std::to_string(index + 1));
+        }
+    }
+    int kind = 0;
+    for (const CodeSetting& c : code_settings()) code(m, prefix, c, static_cast<sr::CodeKind>(kind++));
+    scalars(m, prefix, menu_scalars());
+    if constexpr (family::IS_A) {
+        std::vector<Tag> status, calls;
+        const bool s_changed = tags_of(m, prefix, 0, status, index);
+        const bool c_changed = tags_of(m, prefix, 1, calls, index);
+        std::vector<Tag>& out = menu_tags_[index];
+        std::vector<Tag> old = out;
+        if (m["status_tags"] || index >= base_count) {
+            out.erase(std::remove_if(out.begin(), out.end(), [](const Tag& t) { return t.kind == 0; }), out.end());
+            out.insert(out.begin(), status.begin(), status.end());
+        }
+        if (m["call_tags"] || index >= base_count) {
+            out.erase(std::remove_if(out.begin(), out.end(), [](const Tag& t) { return t.kind == 1; }), out.end());
+            out.insert(out.end(), calls.begin(), calls.end());
+        }
+        if (s_changed || c_changed) {
+            tags_changed_ = true;
+            changed_.insert("selcall.menus");
+        }
+    }
+}
+
+void Importer::selcall(const YAML::Node& s) {
+    if (!is_map(s, "selcall")) return;
+    known_keys(s, "selcall.", {"user_tones", "menus"});
+    if (s["user_tones"]) user_tones_of(s["user_tones"]);
+    const int base_count = std::min<int>(selcall_menu_count, MAX_SELCALL_MENUS);
+    menu_tags_.assign(MAX_SELCALL_MENUS, {});
+    for (const Tag& t : tags)
+        if (t.menu_number >= 1 && t.menu_number <= base_count) menu_tags_[t.menu_number - 1].push_back(t);
+    if (!s["menus"]) return;
+    const YAML::Node list = s["menus"];
+    if (!is_seq(list, "selcall.menus", MAX_SELCALL_MENUS)) return;
+    const int count = static_cast<int>(list.size());
+    for (int m = 0; m < count; ++m) menu(list[m], m, base_count);
+    if (count != base_count) {
+        changed_.insert("selcall.menus");
+        tags_changed_ = true;
+    }
+    for (int m = count; m < MAX_SELCALL_MENUS; ++m) reset_selcall_menu(m);
+    selcall_menu_count = static_cast<uint16_t>(count);
+    if (!tags_changed_) return;
+    // The one tag table, menu by menu, status tags before call tags.
+    int entry = 0;
+    total_status_tags = total_call_tags = 0;
+    for (Tag& t : tags) t = Tag{0, 0, 0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+    for (int m = 0; m < count; ++m) {
+        SelcallMenu& menu = selcall_menus[m];
+        menu.status_tag_count = menu.call_tag_count = 0;
+        for (const Tag& t : menu_tags_[m]) {
+            if (entry >= MAX_TAGS) {
+                error("selcall.menus." + std::to_string(m + 1) + (t.kind == 0 ? ".status_tags" : ".call_tags"), "",
+                      "too many tags, allowed " + std::to_string(MAX_TAGS) + " in all");
+                return;
+            }
+            tags[entry++] = t;
+            ++(t.kind == 0 ? menu.status_tag_count : menu.call_tag_count);
+            ++(t.kind == 0 ? total_status_tags : total_call_tags);
+        }
+    }
+}
+
+void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx) {
+    if (!ch[key]) return;
+    std::string t;
+    if (!differs(ch[key], prefix + key, &t)) return;
+    uint32_t& word = tx ? current_channel->tx_frequency_steps : current_channel->rx_frequency_steps;
+    if (tx && upper(trim(t)) == "OFF") {
+        word = NO_FREQUENCY;
+        return;
+    }
+    uint32_t steps = 0;
+    switch (frequency_from_text(t.c_str(), &steps)) {
+    case FrequencyCheck::ok: word = steps; break;
+    case FrequencyCheck::limit_error:
+        error(prefix + key, t, std::string("LIMIT ERROR, ") + frequency_allowed_text(true) + (tx ? ", or OFF" : ""));
+        break;
+    case FrequencyCheck::step_error:
+        error(prefix + key, t, std::string("STEP ERROR, ") + frequency_allowed_text(false));
+        break;
+    }
+}
+
+// The tone keys of a channel as one change: the kind follows from which keys
+// there are.
+void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
+    static const char* const keys[] = {"rx_ctcss", "tx_ctcss", "rx_dcs", "tx_dcs", "rx_dcs_phase", "tx_dcs_phase"};
+    bool changed = false;
+    std::map<std::string, std::string> given;
+    for (const char* k : keys) {
+        const std::string key = prefix + k;
+        const bool in_base = has_base(key);
+        if (!ch[k]) {
+            if (in_base) changed = true;
+            continue;
+        }
+        std::string t;
+        if (differs(ch[k], key, &t)) changed = true;
+        given[k] = t;
+    }
+    if (!changed) return;
+    ChannelRecord& c = *current_channel;
+    const bool ctcss = given.count("rx_ctcss") || given.count("tx_ctcss");
+    const bool dcs = given.count("rx_dcs") || given.count("tx_dcs");
+    const std::string first = prefix + (ctcss ? "rx_ctcss" : dcs ? "rx_dcs" : "rx_ctcss");
+    changed_.insert(first);
+    if (ctcss && dcs) {
+        error(first, "", "a channel has CTCSS tones or DCS codes, not both");
+        return;
+    }
+    auto index_of = [&](const char* k, bool is_dcs) -> int {
+        if (!given.count(k)) return 0;
+        const std::string t = upper(trim(given[k]));
+        if (t == "NO TONE" || t.empty()) return 0;
+        const int top = is_dcs ? DCS_CODE_COUNT : CTCSS_TONE_COUNT;
+        for (int i = 1; i <= top; ++i) {
+            const std::string table = is_dcs ? dcs_code_text(i) : ctcss_tone_text(i);
+            if (table == t) return i;
+            if (!is_dcs) {
+                char* end = nullptr;
+                const double v = std::strtod(t.c_str(), &end);
+                if (end && *end == '\0' && std::fabs(v - std::strtod(table.c_str(), nullptr)) < 1e-6) return i;
+            }
+        }
+        error(prefix + k, given[k], is_dcs ? "not a DCS code, allowed 023 to 754 of the DCS table, or NO TONE"
+                                           : "not a CTCSS tone, allowed 67.0 to 254.1 Hz of the CTCSS table, or NO TONE");
+        return -1;
+    };
+    const int rx = index_of(dcs ? "rx_dcs" : "rx_ctcss", dcs), tx = index_of(dcs ? "tx_dcs" : "tx_ctcss", dcs);
+    if (rx < 0 || tx < 0) return;
+    c.rx_tone_index = static_cast<uint8_t>(rx);
+    c.tx_tone_index = static_cast<uint8_t>(tx);
+    c.tone_select = (rx == 0 && tx == 0) ? TONE_NONE : dcs ? TONE_DCS : TONE_CTCSS;
+    c.rx_dcs_phase = c.tx_dcs_phase = 0;
+    for (const char* k : {"rx_dcs_phase", "tx_dcs_phase"}) {
+        if (!given.count(k)) continue;
+        if (c.tone_select != TONE_DCS) {
+            error(prefix + k, given[k], "a DCS phase belongs to a channel with DCS codes");
+            continue;
+        }
+        const std::string t = upper(trim(given[k]));
+        if (t != "NORMAL" && t != "INVERT") {
+            error(prefix + k, given[k], "allowed NORMAL, INVERT");
+            continue;
+        }
+        (std::string(k) == "rx_dcs_phase" ? c.rx_dcs_phase : c.tx_dcs_phase) = t == "INVERT";
+    }
+}
+
+void Importer::channel_tag(const YAML::Node& ch, const std::string& prefix) {
+    std::string t;
+    if (!ch["channel_tag"] || !differs(ch["channel_tag"], prefix + "channel_tag", &t)) return;
+    char* tag = current_channel->channel_tag;
+    if (upper(trim(t)) == "OFF") {
+        tag[0] = static_cast<char>(0xFF);
+        return;
+    }
+    if (t.size() > 8) {
+        error(prefix + "channel_tag", t, "allowed OFF or at most 8 characters");
+        return;
+    }
+    std::memset(tag, ' ', 8);
+    std::memcpy(tag, t.data(), t.size());
+}
+
+void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
+    std::set<std::string> known = {"channel", "rx_frequency", "tx_frequency", "rx_ctcss", "tx_ctcss",
+                                   "rx_dcs",  "tx_dcs",       "rx_dcs_phase", "tx_dcs_phase"};
+    for (const Scalar& s : channel_scalars()) known.insert(s.key);
+    if constexpr (family::IS_A) known.insert("channel_tag");
+    known_keys(ch, prefix, known);
+    if (ch["channel"]) {
+        std::string n = upper(text(ch["channel"], prefix + "channel").value_or(""));
+        if (family::IS_D && n == "AUX") n = std::to_string(family::CHANNEL_LIMIT);
+        if (n != std::to_string(current_channel_index + 1)) {
+            lines_[prefix + "channel"] = line_of(ch["channel"]);
+            error(prefix + "channel", n, "channels are numbered 1, 2, ... in the order of the list; here " +
+                                             std::to_string(current_channel_index + 1));
+        }
+    }
+    frequency(ch, prefix, "rx_frequency", false);
+    frequency(ch, prefix, "tx_frequency", true);
+    tones(ch, prefix);
+    scalars(ch, prefix, channel_scalars());
+    if constexpr (family::IS_A) channel_tag(ch, prefix);
+}
+
+void Importer::groups_of(const YAML::Node& list) {
+    if (!is_seq(list, "groups", GROUP_RECORDS)) return;
+    const int base_groups = std::min<int>(group_count, GROUP_RECORDS);
+    int base_counts[GROUP_RECORDS];
+    for (int g = 0; g < GROUP_RECORDS; ++g) base_counts[g] = g < base_groups ? groups[g].channel_count : 0;
+    const int count = static_cast<int>(list.size());
+    total_channel_count = 0;
+    bool counts_changed = count != base_groups;
+    for (int g = 0; g < GROUP_RECORDS; ++g) {
+        GroupRecord& gr = groups[g];
+        const std::string key = "groups." + std::to_string(g + 1);
+        const YAML::Node entry = g < count ? list[g] : YAML::Node();
+        YAML::Node channels;
+        if (g < count && is_map(entry, key)) {
+            known_keys(entry, key + ".", {"group", "channels"});
+            if (entry["group"] && text(entry["group"], key + ".group").value_or("") != std::to_string(g + 1)) {
+                lines_[key + ".group"] = line_of(entry["group"]);
+                error(key + ".group", entry["group"].Scalar(),
+                      "groups are numbered 1, 2, ... in the order of the list; here " + std::to_string(g + 1));
+            }
+            if (entry["channels"] && is_seq(entry["channels"], key + ".channels", CHANNELS_PER_GROUP))
+                channels = entry["channels"];
+        }
+        const int n = channels.IsSequence() ? static_cast<int>(channels.size()) : 0;
+        if (n != base_counts[g]) counts_changed = true;
+        for (int c = n; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+        if (g >= base_groups) {
+            gr.emergency_channel = gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
+            gr.first_channel = gr.last_channel = NOT_SET;
+        }
+        gr.channel_count = static_cast<uint8_t>(n);
+        total_channel_count = static_cast<uint16_t>(total_channel_count + n);
+        for (int c = 0; c < n; ++c) {
+            if (c >= base_counts[g]) reset_channel(g, c);
+            current_group_index = g;
+            current_channel_index = c;
+            current_channel = &gr.channels[c];
+            const std::string prefix = key + ".channels." + std::to_string(c + 1);
+            if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".");
+        }
+        // The group's references follow the channels' own flags.
+        gr.emergency_channel = NOT_SET;
+        for (int c = n - 1; c >= 0; --c)
+            if (gr.channels[c].emergency_channel_flag) gr.emergency_channel = static_cast<uint8_t>(c + 1);
+        if constexpr (family::IS_D) {
+            gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
+            for (int c = n - 1; c >= 0; --c) {
+                if (gr.channels[c].pri1_channel_flag) gr.priority_channel_index = static_cast<uint8_t>(c);
+                if (gr.channels[c].pri2_channel_flag) gr.priority2_channel_index = static_cast<uint8_t>(c);
+            }
+        }
+    }
+    group_count = static_cast<uint16_t>(count);
+    if (counts_changed) changed_.insert("groups");
+}
+
+// The rules that involve a changed value; what the program had before is
+// not reported again.
+void Importer::report_findings() {
+    for (const Finding& f : check_program()) {
+        const auto changed = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) {
+            if (changed_.count(k)) return true;
+            // A list that changed length changes every rule about it.
+            return (k == "groups" || k == "selcall.menus") && changed_.count(k);
+        });
+        if (changed == f.keys.end()) continue;
+        std::string key = f.keys.front();
+        if (!lines_.count(key)) {
+            lines_[key] = lines_.count(*changed) ? lines_[*changed] : root_line_;
+        }
+        error(key, f.text, f.message);
+    }
+}
+
+std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
+    for (const FlatValue& v : flatten(describe_program())) base_[v.key] = v.text;
+    root_line_ = line_of(root);
+    if (!root.IsMap()) {
+        errors_.push_back({root_line_, "", "", "a program in YAML is a map of keys (family, header, factory, ...)"});
+        return errors_;
+    }
+    known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups"});
+    if (root["family"]) {
+        std::string t;
+        lines_["family"] = line_of(root["family"]);
+        if (const auto f = text(root["family"], "family"); f && upper(*f) != std::string(1, family::LETTER))
+            error("family", *f, std::string("this is a family ") + family::LETTER + " import (give --family " +
+                                    static_cast<char>(std::tolower(upper(*f)[0])) + ", or run qd6tool)");
+    }
+    if (root["header"]) header(root["header"]);
+    if (root["factory"]) factory(root["factory"], static_cast<bool>(root["groups"]));
+    if (root["common"]) common(root["common"]);
+    if (root["dtmf"]) dtmf(root["dtmf"]);
+    if (root["selcall"]) selcall(root["selcall"]);
+    if (root["groups"]) groups_of(root["groups"]);
+    if (rules) report_findings();
+    std::stable_sort(errors_.begin(), errors_.end(), [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
+    return errors_;
+}
+
+}  // namespace
+
+std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* model_changed) {
+    YAML::Node root;
+    try {
+        root = YAML::Load(text);
+    } catch (const YAML::Exception& e) {
+        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg}};
+    }
+    Importer importer;
+    std::vector<ImportError> errors = importer.run(root, rules);
+    if (model_changed) *model_changed = importer.model_changed();
+    return errors;
+}
+
+char yaml_family(const std::string& text) {
+    try {
+        const YAML::Node root = YAML::Load(text);
+        if (!root.IsMap() || !root["family"] || !root["family"].IsScalar()) return 0;
+        const std::string f = upper(root["family"].Scalar());
+        return f == "A" || f == "D" ? f[0] : 0;
+    } catch (const YAML::Exception&) {
+        return 0;
+    }
+}
+
+}  // namespace tool

@@ -1,0 +1,82 @@
+// show: the screens' labels and value texts, for both families.
+#include "tool/tool_fixture.hpp"
+
+#include "family/family.hpp"
+
+namespace tool_test {
+namespace {
+
+class ShowTest : public ToolTest {};
+
+TEST_F(ShowTest, ShowsSettingsWithTheScreensLabelsAndValues) {
+    build_program();
+    write_program(path("P.ROM"));
+    const ToolRun r = run_tool({"show", path("P.ROM")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string pip = family::IS_D ? "ROTARY PIP TONE" : "KEY PUSH PIP TONE";
+    const struct {
+        const char* label;
+        const char* value;
+    } cases[] = {
+        {"CHANNEL STEP(kHz)", "12.50"},   {"BUSY LED", "FLASHING"},       {"TX TIMEOUT TIME(sec)", "60"},
+        {"ON TIME(msec)", "800"},         {"GROUP TONE", "2"},            {"DTMF SPEED(msec)", "160/160"},
+        {"TX ID NUMBER", "1234"},         {"LOT NUMBER", "07"},           {"SERIAL NUMBER", "000042"},
+        {"SELCALL TONE STANDARD", "ZVEI"}, {"LEAD TONE NUMBER", "3"}, {"LEAD TONE NUMBER", "OFF"},      {"NAME", "ACME TAXI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(has_line(r.out, c.label, c.value)) << r.out;
+    }
+    EXPECT_NE(r.out.find(pip), std::string::npos);
+    EXPECT_NE(r.out.find(family::PROGRAM_TITLE), std::string::npos);
+}
+
+TEST_F(ShowTest, ChannelsAreATableWithTonesAsTheScreensShowThem) {
+    build_program();
+    write_program(path("P.ROM"));
+    const ToolRun r = run_tool({"show", path("P.ROM")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("451.12500  456.12500  C 88.5    C 88.5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("451.13750  OFF        D 023N    D 025I"), std::string::npos) << r.out;
+    if constexpr (family::IS_D) {
+        EXPECT_NE(r.out.find("AUX"), std::string::npos);
+    } else {
+        EXPECT_NE(r.out.find("group 2  (1 channels)"), std::string::npos);
+    }
+}
+
+TEST_F(ShowTest, JsonHasTheYamlKeys) {
+    build_program();
+    write_program(path("P.ROM"));
+    const ToolRun r = run_tool({"show", "--json", path("P.ROM")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_NE(r.out.find("\"rx_frequency\":\"451.12500\""), std::string::npos);
+    EXPECT_NE(r.out.find(std::string("\"family\":\"") + family::LETTER + "\""), std::string::npos);
+}
+
+TEST_F(ShowTest, UnreadableInputIsStatus2WithOneLine) {
+    write_file(path("BAD.ROM"), "not a program\n");
+    for (const std::string& file : {path("BAD.ROM"), path("MISSING.ROM")}) {
+        SCOPED_TRACE(file);
+        const ToolRun r = run_tool({"show", file});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.find(file), 9u) << r.err;  // "qd6tool: FILE: ..."
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F(ShowTest, UsageErrorsAreStatus2AndHelpIsStatus0) {
+    EXPECT_EQ(run_tool({}).status, 2);
+    EXPECT_EQ(run_tool({"show"}).status, 2);
+    EXPECT_EQ(run_tool({"frobnicate"}).status, 2);
+    const ToolRun help = run_tool({"show", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--json"), std::string::npos);
+    const ToolRun version = run_tool({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_NE(version.out.find("qd6tool"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tool_test
