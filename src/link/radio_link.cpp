@@ -8,6 +8,7 @@
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "platform/clock.hpp"
+#include "platform/named_line.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
 
@@ -15,7 +16,7 @@ uint8_t com_port = 0;
 
 namespace {
 
-platform::SerialPort g_port;
+platform::NamedLine g_port;  // a local port or a network line
 platform::SerialLine* g_test_line = nullptr;
 platform::SerialLine* g_line = nullptr;  // the line in use since serial_open
 bool g_line_gone = false;

@@ -7,6 +7,8 @@
 
 #include <termios.h>
 
+#include "platform/line_trace.hpp"
+
 namespace platform {
 
 // The device of COM1 (port 0) or COM2 (port 1): /dev/ttyS0 or /dev/ttyS1,
@@ -69,10 +71,9 @@ public:
 private:
     bool fail(const std::string& text);
     void mark_gone(const char* what, int err);
-    void trace(const char* dir, const uint8_t* data, size_t n);
 
     int fd_ = -1;
-    int trace_fd_ = -1;
+    LineTrace trace_;
     bool gone_ = false;
     bool have_saved_ = false;
     bool exclusive_ = false;  // this port set the device's exclusive mark
