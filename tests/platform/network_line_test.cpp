@@ -11,10 +11,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -31,20 +29,9 @@ namespace telnet = platform::telnet;
 
 const std::string NOT_TAKEN = ": the port does not take 9600 baud, 8 data bits, 2 stop bits";
 
-std::string sb(uint8_t command, std::string value) {
-    return std::string("\xFF\xFA\x2C", 3) + static_cast<char>(command) + value + "\xFF\xF0";
-}
-std::string chars(std::initializer_list<int> bytes) {
-    std::string s;
-    for (int b : bytes) s += static_cast<char>(b);
-    return s;
-}
-
-const std::string DO_COM_PORT = chars({telnet::IAC, telnet::DO, telnet::OPT_COM_PORT});
-const std::string ALL_TAKEN = sb(101, chars({0, 0, 0x25, 0x80})) + sb(102, "\x08") + sb(103, "\x01") +
-                              sb(104, "\x02") + sb(105, "\x01");
-const std::string ONE_STOP_BIT = sb(101, chars({0, 0, 0x25, 0x80})) + sb(102, "\x08") + sb(103, "\x01") +
-                                 sb(104, "\x01") + sb(105, "\x01");
+const std::string DO_COM_PORT = rfc2217_greeting();
+const std::string ALL_TAKEN = rfc2217_answers(2);
+const std::string ONE_STOP_BIT = rfc2217_answers(1);
 
 std::string all_byte_values() {
     std::string s;
@@ -72,45 +59,6 @@ std::string read_from_line(platform::SerialLine& line, size_t n) {
     }
     return got;
 }
-
-// An RFC 2217 server standing in for ser2net: greets, waits for the client's
-// seven settings, gives its answers, then runs `then` on the connection (or
-// waits for the client to close).
-class StandIn {
-public:
-    StandIn(std::string greeting, std::string answers, std::function<void(int)> then = {})
-        : thread_([this, greeting, answers, then] { serve(greeting, answers, then); }) {}
-    ~StandIn() { join(); }
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    uint16_t port() const { return listener_.port(); }
-    std::string url() const { return local_url("rfc2217", port()); }
-    const std::string& heard() const { return heard_; }  // after join()
-
-private:
-    void serve(const std::string& greeting, const std::string& answers, const std::function<void(int)>& then) {
-        int fd = listener_.accept_within(5000);
-        if (fd < 0) return;
-        write_bytes(fd, greeting);
-        const std::string end = "\xFF\xF0";
-        for (int settings = 0; settings < 7;) {
-            std::string more = read_until(fd, end, 5000);
-            if (more.empty()) break;
-            heard_ += more;
-            settings = 0;
-            for (size_t at = heard_.find(end); at != std::string::npos; at = heard_.find(end, at + 2)) ++settings;
-        }
-        write_bytes(fd, answers);
-        if (then) then(fd);
-        else read_until(fd, "", 5000);  // until the client closes
-        ::close(fd);
-    }
-
-    LocalSocket listener_;
-    std::string heard_;
-    std::thread thread_;
-};
 
 TEST(NetworkLineName, TakesHostAndPortApart) {
     struct Case {
@@ -203,7 +151,7 @@ TEST(NetworkLine, Rfc2217ServerThatDoesNotTakeTheSettingsIsRefused) {
         std::string error;  // after "URL"
     } cases[] = {
         {"one stop bit", DO_COM_PORT, ONE_STOP_BIT, NOT_TAKEN},
-        {"hardware flow control", DO_COM_PORT, ALL_TAKEN.substr(0, ALL_TAKEN.size() - 7) + sb(105, "\x03"),
+        {"hardware flow control", DO_COM_PORT, ALL_TAKEN.substr(0, ALL_TAKEN.size() - 7) + com_port_sb(105, "\x03"),
          NOT_TAKEN},
         {"no answers", DO_COM_PORT, "", ": " + silent},
         {"a plain telnet server", chars({telnet::IAC, telnet::DONT, telnet::OPT_COM_PORT}), "",
@@ -212,7 +160,7 @@ TEST(NetworkLine, Rfc2217ServerThatDoesNotTakeTheSettingsIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A plain telnet server hears no settings; it waits for the close.
-        StandIn server(c.greeting, c.answers);
+        Rfc2217StandIn server(c.greeting, c.answers);
         platform::NamedLine line;
         EXPECT_FALSE(line.open(server.url()));
         EXPECT_FALSE(line.is_open());
@@ -254,12 +202,12 @@ TEST(NetworkLine, RawLinePassesEveryByteValueBothWays) {
 TEST(NetworkLine, Rfc2217LineEscapesBothWaysAndKeepsTelnetOutOfTheData) {
     const std::string all = all_byte_values();
     std::string heard_data, heard_answer;
-    StandIn server(DO_COM_PORT, ALL_TAKEN, [&](int fd) {
+    Rfc2217StandIn server(DO_COM_PORT, ALL_TAKEN, [&](int fd) {
         heard_data = read_bytes(fd, escaped(all).size(), 5000);
         // The data with telnet commands among it: a NOP, a modem-state notice,
         // an offer the client agrees to.
         const std::string e = escaped(all);
-        write_bytes(fd, e.substr(0, 100) + chars({telnet::IAC, 241}) + e.substr(100, 50) + sb(107, "\x30") +
+        write_bytes(fd, e.substr(0, 100) + chars({telnet::IAC, 241}) + e.substr(100, 50) + com_port_sb(107, "\x30") +
                             chars({telnet::IAC, telnet::WILL, telnet::OPT_SGA}) + e.substr(150));
         heard_answer = read_bytes(fd, 3, 5000);
         read_until(fd, "", 5000);
@@ -279,8 +227,8 @@ TEST(NetworkLine, Rfc2217LineEscapesBothWaysAndKeepsTelnetOutOfTheData) {
     // What the client said before its data: its options, then the settings.
     const std::string h = server.heard();
     EXPECT_EQ(h.substr(0, 9), chars({255, 251, 44, 255, 251, 0, 255, 253, 0}));
-    EXPECT_NE(h.find(sb(1, chars({0, 0, 0x25, 0x80})) + sb(2, "\x08") + sb(3, "\x01") + sb(4, "\x02") +
-                     sb(5, "\x01") + sb(5, "\x08") + sb(5, "\x0B")),
+    EXPECT_NE(h.find(com_port_sb(1, chars({0, 0, 0x25, 0x80})) + com_port_sb(2, "\x08") + com_port_sb(3, "\x01") + com_port_sb(4, "\x02") +
+                     com_port_sb(5, "\x01") + com_port_sb(5, "\x08") + com_port_sb(5, "\x0B")),
               std::string::npos);
 }
 
@@ -297,11 +245,11 @@ TEST(NetworkLine, DroppedConnectionIsDeviceDisconnected) {
                 }
             };
             LocalSocket listener;
-            std::unique_ptr<StandIn> server;
+            std::unique_ptr<Rfc2217StandIn> server;
             std::string url = local_url(scheme, listener.port());
             int far = -1;
             if (std::string(scheme) == "rfc2217") {
-                server = std::make_unique<StandIn>(DO_COM_PORT, ALL_TAKEN, go);
+                server = std::make_unique<Rfc2217StandIn>(DO_COM_PORT, ALL_TAKEN, go);
                 url = server->url();
             }
             platform::NamedLine line;
@@ -351,7 +299,7 @@ TEST(NetworkLine, TraceShowsTheDataNotTheTelnetAroundIt) {
     const std::string path = ::testing::TempDir() + "qd6_net_trace_" + std::to_string(getpid()) + ".txt";
     std::remove(path.c_str());
     setenv("QD6_TRACE", path.c_str(), 1);
-    StandIn server(DO_COM_PORT, ALL_TAKEN, [](int fd) {
+    Rfc2217StandIn server(DO_COM_PORT, ALL_TAKEN, [](int fd) {
         read_bytes(fd, 4, 5000);
         write_bytes(fd, chars({0x41, telnet::IAC, telnet::IAC, telnet::IAC, 241, 0x0D}));
         read_until(fd, "", 5000);

@@ -68,18 +68,12 @@ uint16_t free_local_port() {
     return s.port();
 }
 
-bool wait_for_listener(uint16_t port, int timeout_ms) {
-    const uint64_t deadline = monotonic_ms() + timeout_ms;
-    do {
-        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = loopback(port);
-        bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        if (fd >= 0) ::close(fd);
-        if (ok) return true;
-        struct timespec pause {0, 10 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
-    } while (left(deadline) > 0);
-    return false;
+bool accepts_connections(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = loopback(port);
+    bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok;
 }
 
 std::string read_until(int fd, const std::string& marker, int timeout_ms) {
@@ -123,6 +117,49 @@ bool write_bytes(int fd, const std::string& bytes) {
         done += static_cast<size_t>(w);
     }
     return true;
+}
+
+std::string chars(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s += static_cast<char>(b);
+    return s;
+}
+
+std::string com_port_sb(uint8_t command, const std::string& value) {
+    return chars({255, 250, 44, command}) + value + chars({255, 240});
+}
+
+std::string rfc2217_greeting() { return chars({255, 253, 44}); }
+
+std::string rfc2217_answers(int stop_bits) {
+    return com_port_sb(101, chars({0, 0, 0x25, 0x80})) + com_port_sb(102, chars({8})) +
+           com_port_sb(103, chars({1})) + com_port_sb(104, chars({stop_bits})) + com_port_sb(105, chars({1}));
+}
+
+Rfc2217StandIn::Rfc2217StandIn(std::string greeting, std::string answers, std::function<void(int)> then)
+    : thread_([this, greeting, answers, then] { serve(greeting, answers, then); }) {}
+
+void Rfc2217StandIn::join() {
+    if (thread_.joinable()) thread_.join();
+}
+
+void Rfc2217StandIn::serve(const std::string& greeting, const std::string& answers,
+                           const std::function<void(int)>& then) {
+    int fd = listener_.accept_within(5000);
+    if (fd < 0) return;
+    write_bytes(fd, greeting);
+    const std::string end = chars({255, 240});
+    for (int settings = 0; settings < 7;) {
+        std::string more = read_until(fd, end, 5000);
+        if (more.empty()) break;
+        heard_ += more;
+        settings = 0;
+        for (size_t at = heard_.find(end); at != std::string::npos; at = heard_.find(end, at + 2)) ++settings;
+    }
+    write_bytes(fd, answers);
+    if (then) then(fd);
+    else read_until(fd, "", 5000);  // until the client closes
+    ::close(fd);
 }
 
 }  // namespace net_support

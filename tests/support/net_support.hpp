@@ -2,7 +2,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <thread>
 
 namespace net_support {
 
@@ -30,9 +33,8 @@ std::string local_url(const char* scheme, uint16_t port);
 
 // A port nothing listens on just now (the system's choice, given back).
 uint16_t free_local_port();
-// Polls until something accepts connections on 127.0.0.1:`port`; false when
-// nothing did within `timeout_ms`.
-bool wait_for_listener(uint16_t port, int timeout_ms);
+// True when something accepts connections on 127.0.0.1:`port` just now.
+bool accepts_connections(uint16_t port);
 
 // Reads from `fd` until `n` bytes came, the other end closed or `timeout_ms`
 // passed; what came.
@@ -40,5 +42,38 @@ std::string read_bytes(int fd, size_t n, int timeout_ms);
 // Reads until `marker` has come (or the end, or the time-out).
 std::string read_until(int fd, const std::string& marker, int timeout_ms);
 bool write_bytes(int fd, const std::string& bytes);
+
+// Bytes as a string, e.g. chars({255, 253, 44}).
+std::string chars(std::initializer_list<int> bytes);
+// IAC SB COM-PORT-OPTION command value IAC SE.
+std::string com_port_sb(uint8_t command, const std::string& value);
+// What an RFC 2217 server greets with: DO COM-PORT-OPTION.
+std::string rfc2217_greeting();
+// A server's answers to the settings: 9600 baud, 8 data bits, no parity,
+// `stop_bits` stop bits, no flow control.
+std::string rfc2217_answers(int stop_bits);
+
+// An RFC 2217 server standing in for ser2net on 127.0.0.1: greets, waits for
+// the client's seven settings, gives its answers, then runs `then` on the
+// connection (or waits for the client to close), and closes it.
+class Rfc2217StandIn {
+public:
+    Rfc2217StandIn(std::string greeting, std::string answers, std::function<void(int)> then = {});
+    ~Rfc2217StandIn() { join(); }
+    Rfc2217StandIn(const Rfc2217StandIn&) = delete;
+    Rfc2217StandIn& operator=(const Rfc2217StandIn&) = delete;
+    void join();
+    uint16_t port() const { return listener_.port(); }
+    std::string url() const { return local_url("rfc2217", port()); }
+    // What the client sent before the answers; read after join().
+    const std::string& heard() const { return heard_; }
+
+private:
+    void serve(const std::string& greeting, const std::string& answers, const std::function<void(int)>& then);
+
+    LocalSocket listener_;
+    std::string heard_;
+    std::thread thread_;
+};
 
 }  // namespace net_support
