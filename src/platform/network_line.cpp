@@ -217,6 +217,13 @@ long NetworkLine::receive(size_t max, std::vector<uint8_t>& data) {
     for (;;) {
         ssize_t r = recv(fd_, raw, want, MSG_DONTWAIT);
         if (r > 0) {
+            // An answer comes a byte at a time. A server whose socket keeps
+            // Nagle's algorithm holds each next byte until this side has
+            // acknowledged the last: acknowledge at once, not after the
+            // system's delay (up to 40 ms an answer). The flag does not last,
+            // so it is set after every read.
+            int on = 1;
+            setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
             if (!rfc2217_) {
                 data.insert(data.end(), raw, raw + r);
             } else {

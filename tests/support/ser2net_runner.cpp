@@ -37,12 +37,13 @@ void pause_ms(long ms) {
 
 // The configuration: one connection, 127.0.0.1 only, the device at 9600 8N2
 // without modem control (a pseudo-terminal has none). Without chardelay,
-// ser2net passes each byte on as it comes instead of waiting for a pause.
+// ser2net passes each byte on as it comes instead of waiting for a pause;
+// nodelay sends it at once (no Nagle's algorithm on ser2net's side).
 std::string config(const std::string& device, bool rfc2217, uint16_t port) {
     std::ostringstream c;
     c << "%YAML 1.1\n---\n"
       << "connection: &radio\n"
-      << "    accepter: " << (rfc2217 ? "telnet(rfc2217),tcp," : "tcp,") << "127.0.0.1," << port << "\n"
+      << "    accepter: " << (rfc2217 ? "telnet(rfc2217),tcp(nodelay)," : "tcp(nodelay),") << "127.0.0.1," << port << "\n"
       << "    options:\n"
       << "      chardelay: false\n"
       << "    connector: serialdev," << device << ",9600n82,local\n";
