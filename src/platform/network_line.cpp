@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -65,6 +70,57 @@ int wait_connected(int fd, uint64_t deadline) {
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return errno;
         return err;
     }
+}
+
+// A name lookup running on its own: the resolver has no time-out of ours,
+// and a name server that does not answer would hold the open for half a
+// minute. Whoever finishes last, the lookup or its caller, frees it.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    int rc = 0;
+    int err = 0;
+    struct addrinfo* result = nullptr;
+};
+
+// getaddrinfo for the line's host, within `deadline`: 0 with the addresses
+// in `out`, or its error code (EAI_AGAIN when the time ran out).
+int resolve(const NetworkAddress& address, uint64_t deadline, struct addrinfo** out) {
+    struct addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+    // An address needs no lookup.
+    int rc = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, out);
+    if (rc != EAI_NONAME) return rc;
+    hints.ai_flags = AI_NUMERICSERV;
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, hints, host = address.host, port = address.port] {
+        struct addrinfo* result = nullptr;
+        int r = getaddrinfo(host.c_str(), port.c_str(), &hints, &result);
+        int e = errno;
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        if (lookup->abandoned) {
+            if (r == 0) freeaddrinfo(result);
+            return;
+        }
+        lookup->rc = r;
+        lookup->err = e;
+        lookup->result = result;
+        lookup->done = true;
+        lookup->finished.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    lookup->finished.wait_for(lock, std::chrono::milliseconds(ms_left(deadline)), [&] { return lookup->done; });
+    if (!lookup->done) {
+        lookup->abandoned = true;
+        return EAI_AGAIN;
+    }
+    *out = lookup->result;
+    errno = lookup->err;
+    return lookup->rc;
 }
 
 // The printable start of what a server said before closing.
@@ -144,16 +200,12 @@ bool NetworkLine::open(const std::string& name) {
 }
 
 bool NetworkLine::connect_to(const NetworkAddress& address) {
-    struct addrinfo hints {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
+    const uint64_t deadline = monotonic_ms() + CONNECT_TIMEOUT_MS;
     struct addrinfo* found = nullptr;
-    int rc = getaddrinfo(address.host.c_str(), address.port.c_str(), &hints, &found);
+    int rc = resolve(address, deadline, &found);
     if (rc != 0) return fail(name_ + ": " + (rc == EAI_SYSTEM ? std::strerror(errno) : gai_strerror(rc)));
 
-    // Each address of the host in turn, all within one time-out.
-    const uint64_t deadline = monotonic_ms() + CONNECT_TIMEOUT_MS;
+    // Each address of the host in turn, all within the one time-out.
     int err = ETIMEDOUT;
     for (struct addrinfo* a = found; a && fd_ < 0 && ms_left(deadline) > 0; a = a->ai_next) {
         int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);

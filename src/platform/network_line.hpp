@@ -32,9 +32,9 @@ bool parse_network_line_name(const std::string& name, NetworkAddress& out, std::
 
 class NetworkLine : public SerialLine {
 public:
-    // How long a host may take to accept the connection, and an RFC 2217
-    // server to answer the settings: a host that is down or unreachable
-    // fails within seconds, never hangs.
+    // How long the host's name and the connection may take together, and an
+    // RFC 2217 server to answer the settings: a host that is down, unknown or
+    // unreachable fails within seconds, never hangs.
     static constexpr uint32_t CONNECT_TIMEOUT_MS = 3000;
     static constexpr uint32_t SETTINGS_TIMEOUT_MS = 2000;
 
