@@ -347,9 +347,10 @@ long NetworkLine::read_some(uint8_t* buf, size_t n) {
     if (fd_ < 0 || gone_) return -1;
     rx_.clear();
     if (receive(n, rx_) < 0) return -1;
+    if (rx_.empty()) return 0;
     // Decoding only ever shortens: the data fits in the n bytes asked for.
     std::memcpy(buf, rx_.data(), rx_.size());
-    if (!rx_.empty()) trace_.bytes("RX", buf, rx_.size());
+    trace_.bytes("RX", buf, rx_.size());
     return static_cast<long>(rx_.size());
 }
 
