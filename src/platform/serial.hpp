@@ -12,7 +12,8 @@
 namespace platform {
 
 // The device of COM1 (port 0) or COM2 (port 1): /dev/ttyS0 or /dev/ttyS1,
-// unless QD6_COM1 / QD6_COM2 name another one.
+// unless QD6_COM1 / QD6_COM2 name another one, or a network line
+// (tcp://HOST:PORT, rfc2217://HOST:PORT; platform::NamedLine opens either).
 std::string serial_device_path(int port);
 
 // The text shown when `path` cannot be opened for the reason `err` (an errno

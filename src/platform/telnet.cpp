@@ -1,5 +1,7 @@
 #include "platform/telnet.hpp"
 
+#include <initializer_list>
+
 namespace platform::telnet {
 
 namespace {
@@ -7,15 +9,17 @@ namespace {
 constexpr uint32_t BAUD = 9600;
 constexpr uint8_t DATA_BITS = 8;
 
-void put_command(std::vector<uint8_t>& out, uint8_t verb, uint8_t option) {
-    out.insert(out.end(), {IAC, verb, option});
+void put_bytes(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) out.push_back(b);
 }
+
+void put_command(std::vector<uint8_t>& out, uint8_t verb, uint8_t option) { put_bytes(out, {IAC, verb, option}); }
 
 // IAC SB COM-PORT-OPTION command value IAC SE, with IAC in the value doubled.
 void put_com_port(std::vector<uint8_t>& out, uint8_t command, const uint8_t* value, size_t n) {
-    out.insert(out.end(), {IAC, SB, OPT_COM_PORT, command});
+    put_bytes(out, {IAC, SB, OPT_COM_PORT, command});
     escape(value, n, out);
-    out.insert(out.end(), {IAC, SE});
+    put_bytes(out, {IAC, SE});
 }
 
 void put_com_port(std::vector<uint8_t>& out, uint8_t command, uint8_t value) {
