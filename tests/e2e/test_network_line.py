@@ -47,26 +47,34 @@ class Ser2net:
     def __enter__(self):
         try:
             self.dir = tempfile.mkdtemp(prefix="qd6ser2net-")
-            self.port = free_port()
-            config = os.path.join(self.dir, "ser2net.yaml")
-            with open(config, "w") as f:
-                f.write("%%YAML 1.1\n---\nconnection: &radio\n"
-                        "    accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1,%d\n"
-                        "    options:\n      chardelay: false\n"
-                        "    connector: serialdev,%s,9600n82,local\n" % (self.port, self.device))
             self._log = open(os.path.join(self.dir, "ser2net.log"), "wb")
-            self.proc = subprocess.Popen([ser2net_program(), "-n", "-u", "-c", config,
-                                          "-P", os.path.join(self.dir, "ser2net.pid")],
-                                         stdout=self._log, stderr=subprocess.STDOUT)
-            deadline = time.monotonic() + 10.0
-            while not self.listening():
-                if self.proc.poll() is not None or time.monotonic() >= deadline:
-                    raise tmuxlib.E2EFailure("ser2net did not start")
-                time.sleep(0.01)
+            # Another program may take the free port first: try another.
+            for _ in range(3):
+                if self._start(free_port()):
+                    return self
+            raise tmuxlib.E2EFailure("ser2net did not start")
         except BaseException:
             self.close()
             raise
-        return self
+
+    def _start(self, port):
+        self.port = port
+        config = os.path.join(self.dir, "ser2net.yaml")
+        with open(config, "w") as f:
+            f.write("%%YAML 1.1\n---\nconnection: &radio\n"
+                    "    accepter: telnet(rfc2217),tcp(nodelay),127.0.0.1,%d\n"
+                    "    options:\n      chardelay: false\n"
+                    "    connector: serialdev,%s,9600n82,local\n" % (port, self.device))
+        self.proc = subprocess.Popen([ser2net_program(), "-n", "-u", "-c", config,
+                                      "-P", os.path.join(self.dir, "ser2net.pid")],
+                                     stdout=self._log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 10.0
+        while not self.listening():
+            if self.proc.poll() is not None or time.monotonic() >= deadline:
+                self.stop()
+                return False
+            time.sleep(0.01)
+        return True
 
     def listening(self):
         try:
