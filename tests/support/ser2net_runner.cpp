@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,12 +102,16 @@ bool Ser2net::start_once(const std::string& device, uint16_t port, std::string& 
     const std::string conf = dir_ + "/ser2net.yaml", pidfile = dir_ + "/ser2net.pid", log = dir_ + "/ser2net.log";
     std::ofstream(conf) << config(device, rfc2217_, port);
     const std::string program = ser2net_program();
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) {
         error = "fork: " + std::string(std::strerror(errno));
         return false;
     }
     if (pid_ == 0) {
+        // ser2net ends with this program, also when a test crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
         int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, STDOUT_FILENO);
