@@ -4,7 +4,13 @@
 // serial port code, against a qd6sim process on a pseudo-terminal.
 //
 //   qd6bench_link_a|d QD6SIM [--read] [--program] [--runs N] [--instant-only]
-//                            [--busy-poll US]
+//                            [--busy-poll US] [--ser2net]
+//
+// qd6sim --baud 9600 paces both directions, as a cable does, so the floor of
+// a paced run counts the programmer's frames as well as the radio's answers.
+// --ser2net adds paced READ RADIO runs through a real ser2net on 127.0.0.1
+// in front of the simulator (raw tcp:// and rfc2217://), against the same
+// floor.
 //
 // The instant runs start qd6sim with --busy-poll (7000 us unless given; 0
 // turns it off): the simulator stays awake through the programmer's 2 ms and
@@ -33,6 +39,7 @@
 #include "platform/serial.hpp"
 #include "qd6sim/sim_radio.hpp"
 #include "screens/radio_ops.hpp"
+#include "support/ser2net_runner.hpp"
 
 namespace {
 
@@ -124,7 +131,7 @@ struct Measured {
 // bytes, splitting the run between the programmer and the other end.
 class TimedLine : public platform::SerialLine {
 public:
-    explicit TimedLine(platform::SerialPort& port) : port_(port) {}
+    explicit TimedLine(platform::SerialLine& port) : port_(port) {}
     void start() {
         last_ = bench::now_s();
         programmer_ = line_ = 0;
@@ -162,7 +169,7 @@ public:
     }
 
 private:
-    platform::SerialPort& port_;
+    platform::SerialLine& port_;
     double last_ = 0;
     double sent_ = 0;
     double programmer_ = 0;
@@ -185,9 +192,22 @@ struct Operation {
     int (*run)();
 };
 
-Measured run_once(const char* sim_path, bool paced, const Operation& op, bool timed = false) {
+// The line between the programmer and the simulator.
+enum class Via { local, raw, rfc2217 };
+
+// ser2net in front of the simulator's device; "" with the reason printed
+// when it does not start.
+std::string serve_through_ser2net(ser2net_runner::Ser2net& server, const std::string& device, Via via) {
+    std::string error;
+    if (server.start(device, via == Via::rfc2217, error)) return server.url();
+    std::fprintf(stderr, "qd6bench_link: %s\n", error.c_str());
+    return "";
+}
+
+Measured run_once(const char* sim_path, bool paced, const Operation& op, bool timed = false, Via via = Via::local) {
     Sim sim = start_sim(sim_path, paced);
     Measured m;
+    ser2net_runner::Ser2net server;
     platform::SerialPort port;
     TimedLine timed_line(port);
     if (timed && !sim.device.empty() && !port.open(sim.device)) sim.device.clear();
@@ -197,7 +217,13 @@ Measured run_once(const char* sim_path, bool paced, const Operation& op, bool ti
         m.rc = -99;
         return m;
     }
-    setenv("QD6_COM1", sim.device.c_str(), 1);
+    const std::string line = via == Via::local ? sim.device : serve_through_ser2net(server, sim.device, via);
+    if (line.empty()) {
+        stop_sim(sim);
+        m.rc = -97;
+        return m;
+    }
+    setenv("QD6_COM1", line.c_str(), 1);
     com_port = 0;
     serial_close();
     op.prepare();
@@ -220,6 +246,7 @@ Measured run_once(const char* sim_path, bool paced, const Operation& op, bool ti
     link_use_line(nullptr);
     serial_close();
     port.close();
+    server.stop();
     stop_sim(sim);
     if (m.rc != 0) std::fprintf(stderr, "qd6bench_link: the operation failed with %d (%s)\n", m.rc,
                                 link_failure_reason());
@@ -237,26 +264,40 @@ Measured median_of(const char* sim_path, bool paced, const Operation& op, int ru
     return all[all.size() / 2];
 }
 
+// One paced run against the two-direction floor: every byte of the frames
+// and of the answers at 11 bits a byte, plus the protocol's pauses.
+Measured bench_paced(const char* sim_path, const Operation& op, const Traffic& t, Via via) {
+    static const char* const VIA[] = {"", " through ser2net, tcp://", " through ser2net, rfc2217://"};
+    const double floor = (t.to_radio + t.from_radio) * BYTE_S + t.pauses_ms / 1000.0;
+    const double goal = via == Via::local ? 1.02 : 1.03;
+    const std::string goal_text = bench::fmt("<= %.2f", goal);
+    Measured paced = run_once(sim_path, true, op, false, via);
+    std::string what = std::string(op.name) + " (" + FAMILY + ")" + VIA[static_cast<int>(via)] + ", qd6sim --baud 9600";
+    if (paced.rc != 0) {
+        bench::print_row(1, what, "failed", "", "", goal_text, false);
+        return paced;
+    }
+    double ratio = paced.wall / floor;
+    bench::print_row(1, what, bench::fmt("%.3f s", paced.wall),
+                     bench::fmt("floor %.3f s", floor) + " (" + std::to_string(t.to_radio) + " bytes to the radio + " +
+                         std::to_string(t.from_radio) + " answer bytes, both directions paced, + " +
+                         std::to_string(t.pauses_ms) + " ms pauses)",
+                     bench::fmt("%.4f", ratio), goal_text, ratio <= goal);
+    return paced;
+}
+
 void bench_operation(const char* sim_path, const Operation& op, const Traffic& t, int runs, bool with_cpu,
-                     bool with_paced) {
+                     bool with_paced, bool with_ser2net) {
     const char* name = op.name;
     const double pauses = t.pauses_ms / 1000.0;
-    const double paced_floor = t.from_radio * BYTE_S + pauses;
-    const double protocol_floor = (t.to_radio + t.from_radio) * BYTE_S + pauses;
 
-    Measured paced = with_paced ? run_once(sim_path, true, op) : Measured{};
-    std::string what = std::string(name) + " (" + FAMILY + "), qd6sim --baud 9600";
-    if (!with_paced) {
-    } else if (paced.rc != 0) {
-        bench::print_row(1, what, "failed", "", "", "<= 1.02", false);
-    } else {
-        double ratio = paced.wall / paced_floor;
-        bench::print_row(1, what, bench::fmt("%.3f s", paced.wall),
-                         bench::fmt("floor %.3f s", paced_floor) + " (" + std::to_string(t.from_radio) +
-                             " answer bytes paced + " + std::to_string(t.pauses_ms) +
-                             " ms pauses; both directions paced: " + bench::fmt("%.3f s)", protocol_floor),
-                         bench::fmt("%.4f", ratio), "<= 1.02", ratio <= 1.02);
-        if (with_cpu) {
+    if (with_paced) {
+        Measured paced = bench_paced(sim_path, op, t, Via::local);
+        if (with_ser2net) {
+            bench_paced(sim_path, op, t, Via::raw);
+            bench_paced(sim_path, op, t, Via::rfc2217);
+        }
+        if (paced.rc == 0 && with_cpu) {
             double share = 100.0 * paced.cpu / paced.wall;
             bench::print_row(3, std::string("CPU / wall, paced ") + name + " (" + FAMILY + ")",
                              bench::fmt("%.3f s CPU", paced.cpu), bench::fmt("%.3f s wall", paced.wall),
@@ -266,7 +307,7 @@ void bench_operation(const char* sim_path, const Operation& op, const Traffic& t
 
     Measured fastest;
     Measured instant = median_of(sim_path, false, op, runs, fastest);
-    what = std::string(name) + " (" + FAMILY + "), instant qd6sim" +
+    std::string what = std::string(name) + " (" + FAMILY + "), instant qd6sim" +
            (g_busy_poll_us ? " --busy-poll " + std::to_string(g_busy_poll_us) : std::string()) + ", median of " +
            std::to_string(runs);
     if (instant.rc != 0) {
@@ -291,12 +332,13 @@ void bench_operation(const char* sim_path, const Operation& op, const Traffic& t
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s QD6SIM [--read] [--program] [--runs N] [--instant-only] [--busy-poll US]\n",
+        std::fprintf(stderr, "usage: %s QD6SIM [--read] [--program] [--runs N] [--instant-only] [--busy-poll US] "
+                     "[--ser2net]\n",
                      argv[0]);
         return 2;
     }
     const char* sim_path = argv[1];
-    bool do_read = false, do_program = false, with_paced = true;
+    bool do_read = false, do_program = false, with_paced = true, with_ser2net = false;
     int runs = 5;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -304,12 +346,14 @@ int main(int argc, char** argv) {
         else if (a == "--program") do_program = true;
         else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--instant-only") with_paced = false;
+        else if (a == "--ser2net") with_ser2net = true;
         else if (a == "--busy-poll" && i + 1 < argc) g_busy_poll_us = std::clamp(std::atoi(argv[++i]), 0, 1000000);
     }
     if (!do_read && !do_program) do_read = do_program = true;
-    if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true, with_paced);
+    if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true, with_paced,
+                                 with_ser2net);
     if (do_program)
         bench_operation(sim_path, {"PROGRAM RADIO mode 0", prepare_program, full_program}, PROGRAM_TRAFFIC, runs,
-                        false, with_paced);
+                        false, with_paced, false);
     return 0;
 }

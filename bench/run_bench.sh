@@ -18,8 +18,8 @@ for f in "$SIM" "$BUILD/qd6a" "$BUILD/qd6d" "$B/qd6bench_link_a" "$B/qd6bench_li
 done
 
 START=$(date +%s)
-echo "rows 1-3: the radio link against qd6sim (about 50 s) ..." >&2
-"$B/qd6bench_link_a" "$SIM" --read --program --runs 9 >>"$ROWS"
+echo "rows 1-3: the radio link against qd6sim, also through ser2net (about 90 s) ..." >&2
+"$B/qd6bench_link_a" "$SIM" --read --program --ser2net --runs 9 >>"$ROWS"
 "$B/qd6bench_link_d" "$SIM" --program --runs 9 >>"$ROWS"
 echo "rows 4-5: qd6a and qd6d in a pseudo-terminal ..." >&2
 "$B/qd6bench_term" "$BUILD/qd6a" --runs 10 >>"$ROWS"

@@ -8,6 +8,7 @@
 #include "family/family.hpp"
 #include "image/hex.hpp"
 #include "platform/clock.hpp"
+#include "platform/named_line.hpp"
 #include "platform/serial.hpp"
 
 namespace {
@@ -338,7 +339,7 @@ uint8_t com_port = 0;
 
 namespace {
 
-platform::SerialPort g_port;
+platform::NamedLine g_port;  // a local port or a network line
 platform::SerialLine* g_test_line = nullptr;
 // The session on the line in use since serial_open.
 std::optional<LinkSession> g_session;

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -176,10 +175,7 @@ bool SerialPort::open(const std::string& path) {
         ioctl(fd_, TIOCSSERIAL, &ss);
     }
 
-    const char* trace_file = std::getenv("QD6_TRACE");
-    if (trace_file && *trace_file)
-        trace_fd_ = ::open(trace_file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    trace("open", nullptr, 0);
+    trace_.start(path_);
     drain();
     return true;
 }
@@ -198,7 +194,6 @@ bool SerialPort::configure() {
 
 void SerialPort::close() {
     if (fd_ < 0) return;
-    trace("close", nullptr, 0);
     if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &saved_);
     have_saved_ = false;
     // The exclusive mark stays with the device, not with this descriptor: on a
@@ -212,18 +207,14 @@ void SerialPort::close() {
     slot_ = -1;
     ::close(fd_);  // releases the lock
     fd_ = -1;
-    if (trace_fd_ >= 0) ::close(trace_fd_);
-    trace_fd_ = -1;
+    trace_.stop();
     said_readable_ = false;
 }
 
 void SerialPort::mark_gone(const char* what, int err) {
     gone_ = true;
     error_ = path_ + ": device disconnected";
-    if (trace_fd_ >= 0) {
-        std::string note = std::string(what) + (err ? std::string(": ") + std::strerror(err) : "");
-        trace("gone", reinterpret_cast<const uint8_t*>(note.data()), 0);
-    }
+    trace_.note("gone", std::string(what) + (err ? std::string(": ") + std::strerror(err) : ""));
 }
 
 void SerialPort::drain() {
@@ -241,7 +232,7 @@ bool SerialPort::write_all(const uint8_t* data, size_t n) {
     while (done < n) {
         ssize_t w = ::write(fd_, data + done, n - done);
         if (w > 0) {
-            trace("TX", data + done, static_cast<size_t>(w));
+            trace_.bytes("TX", data + done, static_cast<size_t>(w));
             done += static_cast<size_t>(w);
             continue;
         }
@@ -268,7 +259,7 @@ long SerialPort::read_some(uint8_t* buf, size_t n) {
         ssize_t r = ::read(fd_, buf, n);
         if (r > 0) {
             said_readable_ = false;
-            trace("RX", buf, static_cast<size_t>(r));
+            trace_.bytes("RX", buf, static_cast<size_t>(r));
             return r;
         }
         if (r < 0 && errno == EINTR) continue;
@@ -301,31 +292,6 @@ SerialWait SerialPort::wait_readable(uint32_t timeout_ms) {
         said_readable_ = true;
         return SerialWait::readable;
     }
-}
-
-void SerialPort::trace(const char* dir, const uint8_t* data, size_t n) {
-    if (trace_fd_ < 0) return;
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm local {};
-    localtime_r(&ts.tv_sec, &local);
-    std::string line(32, '\0');
-    int len = std::snprintf(line.data(), line.size(), "%02d:%02d:%02d.%03ld %-5s", local.tm_hour,
-                            local.tm_min, local.tm_sec, ts.tv_nsec / 1000000, dir);
-    line.resize(len > 0 ? static_cast<size_t>(len) : 0);
-    if (n == 0 && data) {
-        line += ' ';
-        line += reinterpret_cast<const char*>(data);  // a NUL-terminated note
-    }
-    if (std::strcmp(dir, "open") == 0) line += ' ' + path_;
-    for (size_t i = 0; i < n; ++i) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02X", data[i]);
-        line += hex;
-    }
-    line += '\n';
-    ssize_t ignored = ::write(trace_fd_, line.data(), line.size());
-    (void)ignored;
 }
 
 }  // namespace platform

@@ -7,10 +7,13 @@
 
 #include <termios.h>
 
+#include "platform/line_trace.hpp"
+
 namespace platform {
 
 // The device of COM1 (port 0) or COM2 (port 1): /dev/ttyS0 or /dev/ttyS1,
-// unless QD6_COM1 / QD6_COM2 name another one.
+// unless QD6_COM1 / QD6_COM2 name another one, or a network line
+// (tcp://HOST:PORT, rfc2217://HOST:PORT; platform::NamedLine opens either).
 std::string serial_device_path(int port);
 
 // The text shown when `path` cannot be opened for the reason `err` (an errno
@@ -75,11 +78,10 @@ public:
 private:
     bool fail(const std::string& text);
     void mark_gone(const char* what, int err);
-    void trace(const char* dir, const uint8_t* data, size_t n);
 
     int fd_ = -1;
     int slot_ = -1;  // in the table of open ports the signal handlers restore
-    int trace_fd_ = -1;
+    LineTrace trace_;
     bool gone_ = false;
     bool have_saved_ = false;
     bool exclusive_ = false;  // this port set the device's exclusive mark

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -95,6 +96,44 @@ TEST(SimRadio, GarbageBeforeSohIsSkippedAndOverLongFramesGetNak) {
     radio.stop();
     ASSERT_EQ(radio.frames().size(), 3u);
     EXPECT_EQ(radio.frames()[0].frame, "\x01" "12000E\r");
+}
+
+// Paced, the radio hears a frame when its last byte would have arrived and
+// answers at the line's pace after that: a lower bound of the wall clock (a
+// late wake-up only adds), not a measure of speed.
+TEST(SimRadio, PacingCoversTheFrameInAndTheAnswerOut) {
+    qd6sim::Faults f;
+    f.baud = 1200;  // 9.17 ms a byte
+    qd6sim::SimRadio radio(f, qd6sim::factory_image());
+    std::string error;
+    ASSERT_TRUE(radio.open(error)) << error;
+    radio.start();
+    platform::SerialPort port;
+    ASSERT_TRUE(port.open(radio.device_path())) << port.error();
+    auto now_ns = [] {
+        struct timespec ts {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+    };
+    const uint64_t byte_ns = 11ull * 1000000000ull / 1200;
+    const std::string frame = "\x01" "12003F\r";  // 8 bytes in, "12000" CR (6 bytes) out
+    const uint64_t t0 = now_ns();
+    ASSERT_TRUE(port.write_all(reinterpret_cast<const uint8_t*>(frame.data()), frame.size()));
+    std::string got;
+    uint64_t first_byte_at = 0;
+    while (got.size() < 6 && port.wait_readable(5000) == platform::SerialWait::readable) {
+        uint8_t buf[16];
+        long n = port.read_some(buf, sizeof buf);
+        if (n <= 0) break;
+        if (got.empty()) first_byte_at = now_ns();
+        got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    }
+    const uint64_t done = now_ns();
+    EXPECT_EQ(got, "12000\r");
+    EXPECT_GE(first_byte_at - t0, (8 + 1) * byte_ns) << "the answer waits for the whole frame";
+    EXPECT_GE(done - t0, (8 + 6) * byte_ns);
+    port.close();
+    radio.stop();
 }
 
 TEST(SimRadio, ProgrammerMayCloseAndReopenItsSide) {

@@ -39,8 +39,10 @@ The line:
   --link PATH         make PATH a symbolic link to the device (e.g.
                       /tmp/qd6-com1, for QD6_COM1=/tmp/qd6-com1); removed on exit
   --log FILE          append every frame received and the answer to FILE
-  --baud N            send answers at the pace of an N-baud line, 11 bits a
-                      byte (8 data bits, 2 stop bits), e.g. --baud 9600
+  --baud N            pace both directions like an N-baud line, 11 bits a
+                      byte (8 data bits, 2 stop bits), e.g. --baud 9600: a
+                      frame counts as received when its last byte would have
+                      arrived, and the answer goes out at that pace after it
   --busy-poll US      after each frame, keep reading the line for US
                       microseconds (up to 1000000) without sleeping, so that
                       a frame sent after the programmer's 2 ms or 5 ms pause

@@ -1,5 +1,6 @@
 #include "qd6sim/sim_radio.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -256,8 +257,19 @@ ssize_t SimRadio::busy_read(int master, uint8_t* buf, size_t size, uint64_t wind
     return 0;
 }
 
+uint64_t SimRadio::byte_ns() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return faults_.baud ? 11ull * 1000000000ull / faults_.baud : 0;
+}
+
 void SimRadio::handle_input(const uint8_t* data, size_t n) {
+    // Paced, the bytes read together came in one after another on the line,
+    // from when they were read (or when the line was free, if later).
+    const uint64_t per_byte = byte_ns();
+    const uint64_t start = per_byte ? std::max(monotonic_ns(), rx_free_ns_) : 0;
+    if (per_byte) rx_free_ns_ = start + n * per_byte;
     for (size_t i = 0; i < n && master_fd_ >= 0; ++i) {
+        rx_arrival_ns_ = per_byte ? start + (i + 1) * per_byte : 0;
         uint8_t b = data[i];
         switch (rx_) {
         case Rx::idle:
@@ -278,6 +290,7 @@ void SimRadio::handle_input(const uint8_t* data, size_t n) {
                 finish_frame();
                 rx_ = Rx::idle;
             } else if (body_.size() >= MAX_BODY) {
+                wait_for_arrival();
                 std::string frame = "\x01" + body_;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
@@ -300,7 +313,12 @@ void SimRadio::handle_input(const uint8_t* data, size_t n) {
     }
 }
 
+void SimRadio::wait_for_arrival() {
+    if (rx_arrival_ns_) sleep_until_ns(rx_arrival_ns_);
+}
+
 void SimRadio::finish_frame() {
+    wait_for_arrival();
     std::string frame = "\x01" + body_ + "\r";
     bool hang = false;
     {

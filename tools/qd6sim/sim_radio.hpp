@@ -33,7 +33,10 @@ struct Faults {
     int pad_reply = 0;            // extra '0' characters before the CR of reply lines
     int reply_delay_ms = 0;       // pause before each answer
     int hang_up_after = 0;        // close the line on receiving frame N; 0 = never
-    unsigned baud = 0;            // pace answers like this line (11 bits a byte); 0 = no pacing
+    // Pace both directions like a line of this rate, 11 bits a byte: a frame
+    // counts as received when its last byte would have arrived, and the
+    // answer goes out byte by byte after that. 0 = no pacing.
+    unsigned baud = 0;
 };
 
 // How the serving thread waits for the programmer's next frame.
@@ -95,6 +98,10 @@ private:
     // `window_ns` has passed; the bytes read, 0 when none came.
     ssize_t busy_read(int master, uint8_t* buf, size_t size, uint64_t window_ns);
     void handle_input(const uint8_t* data, size_t n);
+    // The time of one byte at the paced rate (ns); 0 without pacing.
+    uint64_t byte_ns() const;
+    // Paced: waits until the byte last handled would have come in.
+    void wait_for_arrival();
     void finish_frame();
     void send(const std::string& reply);
     void log_frame(const std::string& frame, const std::string& reply);
@@ -122,6 +129,10 @@ private:
     enum class Rx { idle, frame, skip } rx_ = Rx::idle;
     std::string body_;
     size_t skipped_ = 0;
+    // Paced: when the byte being handled arrives, and when the line in will be
+    // free for the next one (monotonic ns).
+    uint64_t rx_arrival_ns_ = 0;
+    uint64_t rx_free_ns_ = 0;
 };
 
 // Escapes control characters for logs: <SOH>, <CR>, <ACK>, <NAK>, \xHH.
