@@ -82,8 +82,14 @@ RadioOutcome check_model(const RadioProcedures& radio, const InitialData& progra
 
 RadioOutcome send_program(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE],
                           const InitialData& program, int mode) {
+    if (mode == 0) {
+        if (RadioOutcome checked = check_model(radio, program); checked != RadioOutcome::done) return checked;
+    }
+    return send_checked_program(radio, image, mode);
+}
+
+RadioOutcome send_checked_program(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE], int mode) {
     if (mode != 0) return block_transfer_outcome(radio.write_image(mode), RadioOutcome::write_error);
-    if (RadioOutcome checked = check_model(radio, program); checked != RadioOutcome::done) return checked;
     if constexpr (family::IS_D) {
         if (!write_single_bytes(radio, image)) return RadioOutcome::write_error;
     }

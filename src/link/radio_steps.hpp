@@ -51,3 +51,6 @@ RadioOutcome check_model(const RadioProcedures& radio, const InitialData& progra
 // other mode writes every block from 0x000 at once.
 RadioOutcome send_program(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE],
                           const InitialData& program, int mode);
+// What send_program writes once the model check (mode 0) has passed, or at
+// once in any other mode.
+RadioOutcome send_checked_program(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE], int mode);

@@ -30,7 +30,4 @@ bool is_listed_tty_name(const std::string& name);
 std::string format_ports_text(const std::vector<PortInfo>& ports);
 std::string format_ports_json(const std::vector<PortInfo>& ports);
 
-// Text as a JSON string literal (quotes included).
-std::string json_string(const std::string& text);
-
 }  // namespace tool

@@ -45,8 +45,7 @@ TEST(Ports, LineSaysHowToGetAccess) {
     EXPECT_NE(tool::format_ports_text({}).find("no serial ports found"), std::string::npos);
 }
 
-TEST(Ports, JsonEscapesEveryControlCharacter) {
-    EXPECT_EQ(tool::json_string("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\n\\u0001\"");
+TEST(Ports, ListAsJson) {
     tool::PortInfo p;
     p.device = "/dev/ttyS0";
     p.accessible = true;
