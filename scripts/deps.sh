@@ -11,6 +11,7 @@ set -eu
 # alternatives.
 NEEDS="
 cmake|cmake|cmake
+pkg-config|pkg-config|pkgconf-pkg-config
 make|make|make
 g++|g++|gcc-c++
 clang++|clang|clang

@@ -158,6 +158,7 @@ LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool 
 // taken for the answer to the next frame.
 bool LinkSession::may_retry(int& counter) {
     if (++counter > LINK_MAX_RETRIES) return false;
+    ++retries_;
     pause(RETRY_PAUSE_MS);
     discard_input();
     return true;
@@ -171,6 +172,7 @@ void LinkSession::report_block(int addr) {
 LinkSession::Attempt LinkSession::write_block_attempt(const uint8_t* image, int a) {
     uint8_t frame[48];
     size_t n = build_frame(frame, "130", static_cast<uint16_t>(a), &image[a], LINK_BLOCK_SIZE);
+    wrote_ = true;
     if (!send_frame(frame, n)) return Attempt::gone;
     Attempt r = wait_for_ack();
     if (r != Attempt::ok) return r;
@@ -287,6 +289,7 @@ int LinkSession::write_byte(uint16_t addr, uint8_t value) {
         pause(BLOCK_PAUSE_MS);
         uint8_t frame[10];
         size_t n = build_frame(frame, "110", addr, &value, 1);
+        wrote_ = true;
         int counter = 0;
         for (;;) {
             Attempt r = send_frame(frame, n) ? wait_for_ack() : Attempt::gone;
@@ -299,6 +302,7 @@ int LinkSession::write_byte(uint16_t addr, uint8_t value) {
 int LinkSession::write_image(const uint8_t (&image)[IMAGE_SIZE], int mode) {
     const int start = mode == 0 ? 0x040 : 0x000;
     for (int a = start; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
+        if (stop_asked()) return LINK_STOPPED;
         int counter = 0;
         for (;;) {
             pause(BLOCK_PAUSE_MS);
@@ -318,6 +322,7 @@ int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE]) {
     uint8_t scratch[IMAGE_SIZE];
     std::memset(scratch, 0xFF, sizeof scratch);
     for (int a = 0; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
+        if (stop_asked()) return LINK_STOPPED;
         int counter = 0;
         for (;;) {
             pause(BLOCK_PAUSE_MS);

@@ -7,6 +7,7 @@
 // After a -1, link_failure_reason() tells a port problem apart from a radio
 // that did not answer properly.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,9 @@ inline constexpr int LINK_BLOCK_SIZE = 16;
 inline constexpr int LAST_BLOCK_ADDRESS = 0x7F0;
 inline constexpr size_t READBACK_LINE_SIZE = 64;  // block read-back of write_image
 inline constexpr size_t REPLY_LINE_SIZE = 256;    // every other reply line
+// A block transfer given up between two blocks because its caller asked it to
+// stop (the programmers never do).
+inline constexpr int LINK_STOPPED = -3;
 
 // How far a block transfer has come: the percent of the radio's blocks done,
 // after each block. The programmers draw it; other callers count or ignore it.
@@ -69,6 +73,15 @@ public:
     // or read on it.
     bool line_gone() const { return gone_; }
 
+    // A flag the caller may raise from anywhere (a signal, another thread):
+    // read_image and write_image then stop before their next block and give
+    // LINK_STOPPED. The block under way is finished or given up as usual.
+    void set_stop_flag(const std::atomic<bool>* stop) { stop_ = stop; }
+    // Attempts repeated after a NAK, a time-out or a mismatch, so far.
+    int retries() const { return retries_; }
+    // True once a frame that changes the radio ("110" or "130") has been sent.
+    bool wrote() const { return wrote_; }
+
 private:
     enum class Attempt { ok, failed, mismatch, gone };
     enum class Got { byte, timed_out, gone };
@@ -82,6 +95,7 @@ private:
     Attempt wait_for_ack();
     Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len);
     bool may_retry(int& counter);
+    bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
     void report_block(int addr);
     Attempt write_block_attempt(const uint8_t* image, int a);
     Attempt read_block_attempt(int a, uint8_t* block);
@@ -90,6 +104,9 @@ private:
     platform::Clock& clock_;
     LinkProgress progress_;
     bool gone_ = false;
+    const std::atomic<bool>* stop_ = nullptr;
+    int retries_ = 0;
+    bool wrote_ = false;
     // Bytes queued by put_byte: one frame at most, so one write.
     uint8_t tx_[64];
     size_t tx_len_ = 0;

@@ -2,15 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
-#include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
+#include "link/radio_steps.hpp"
 #include "platform/clock.hpp"
 #include "platform/screen.hpp"
 #include "screens/configuration.hpp"
@@ -21,26 +20,6 @@ constexpr const char* KEY_HELP_BACK = "Esc = Back To Main Menu";
 constexpr int REASON_WIDTH = 79;  // columns 2 to 80 of the prompt row
 // How long "ROM DATA ERASING !!" stands before the main menu draws over it.
 constexpr uint32_t ERASING_NOTE_MS = 500;
-
-// The radio's bytes PROGRAM RADIO compares with the program, in the order they
-// are read.
-constexpr uint16_t MODEL_CHECK_ADDRESSES[] = {
-    static_cast<uint16_t>(bytemap::MODEL_BYTE.offset),
-    static_cast<uint16_t>(bytemap::STEP_FACTOR.offset),
-    static_cast<uint16_t>(bytemap::MODE_AND_RANGE.offset),
-    static_cast<uint16_t>(bytemap::REFERENCE_DIVIDER.offset),
-    static_cast<uint16_t>(bytemap::REFERENCE_DIVIDER.offset + 1),
-};
-// Reference divider 2016 (12.6 MHz / 6.25 kHz) as the radio stores it.
-constexpr uint8_t DIVIDER_6K25_HIGH = 0x07, DIVIDER_6K25_LOW = 0xE0;
-
-// Image bytes that are never erased in a programmed radio.
-constexpr int READ_CHECK_OFFSETS[] = {
-    bytemap::MODEL_BYTE.offset,
-    bytemap::MODE_AND_RANGE.offset,
-    bytemap::SERVICE_DISABLE.offset,
-    bytemap::CHANNEL_DATA_START.offset,
-};
 
 void draw_operation_screen(const char* name, bool memory_line, bool key_help) {
     select_attr(attr_normal);
@@ -102,59 +81,35 @@ int fail_with(int message) {
     return -1;
 }
 
-// The message for a block transfer's result, 0 when it succeeded.
-int transfer_message(int link_result, int link_message) {
-    if (link_result == 0) return 0;
-    return link_result == -2 ? MSG_VERIFY_ERROR : link_message;
-}
-
-// Reads the radio's model bytes; false when the link failed.
-bool read_model_bytes(uint8_t (&radio)[std::size(MODEL_CHECK_ADDRESSES)]) {
-    for (size_t i = 0; i < std::size(MODEL_CHECK_ADDRESSES); ++i)
-        if (link_read_byte(MODEL_CHECK_ADDRESSES[i], radio[i]) != 0) return false;
-    return true;
-}
-
-// True when a radio with these bytes is of the program's kind, band and step.
-bool same_kind_of_radio(const uint8_t (&radio)[std::size(MODEL_CHECK_ADDRESSES)]) {
-    const uint8_t model = radio[0], step_factor = radio[1], mode_and_range = radio[2];
-    const uint8_t step_flag = radio[3] == DIVIDER_6K25_HIGH && radio[4] == DIVIDER_6K25_LOW ? 0 : 1;
-    return model == initial_data.model_byte && step_factor == initial_data.step_factor &&
-           (mode_and_range & bytemap::FREQUENCY_RANGE.mask()) == initial_data.frequency_range &&
-           step_flag == initial_data.channel_step;
-}
-
-// Family D sends 'A' position and the emergency settings byte by byte.
-bool write_single_bytes() {
-    const bytemap::Span s = bytemap::FAMILY_D_SINGLE_BYTES;
-    for (int a = s.offset; a < s.end(); ++a)
-        if (link_write_byte(static_cast<uint16_t>(a), radio_image[a]) != 0) return false;
-    return true;
-}
-
-bool image_looks_programmed() {
-    for (int offset : READ_CHECK_OFFSETS)
-        if (radio_image[offset] == 0xFF) return false;
-    return true;
+// The catalogue message for how an operation on the radio ended; 0 for done.
+int outcome_message(RadioOutcome outcome) {
+    switch (outcome) {
+    case RadioOutcome::done: return 0;
+    case RadioOutcome::read_error: return MSG_EEPROM_READ_ERROR;
+    case RadioOutcome::read_data_error: return MSG_EEPROM_READ_DATA_ERROR;
+    case RadioOutcome::model_unmatch: return MSG_MODEL_TYPE_UNMATCH;
+    case RadioOutcome::verify_error: return MSG_VERIFY_ERROR;
+    case RadioOutcome::write_error:
+    case RadioOutcome::stopped: break;
+    }
+    return MSG_EEPROM_WRITE_ERROR;
 }
 
 // Family D: data whose kind byte is not 1 came from another radio family;
 // true when the user still wants them.
 bool accept_data_kind() {
-    if (radio_image[bytemap::DATA_KIND.offset] == 1) return true;
+    if (is_family_d_data(radio_image)) return true;
     return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
 }
 
-// PROGRAM RADIO's part on the line: 0 done, else the message to show.
-int send_program(int mode) {
-    if (mode != 0) return transfer_message(write_image(mode), MSG_EEPROM_WRITE_ERROR);
-    uint8_t radio[std::size(MODEL_CHECK_ADDRESSES)] = {};
-    if (!read_model_bytes(radio)) return MSG_EEPROM_WRITE_ERROR;
-    if (!same_kind_of_radio(radio)) return MSG_MODEL_TYPE_UNMATCH;
-    if constexpr (family::IS_D) {
-        if (!write_single_bytes()) return MSG_EEPROM_WRITE_ERROR;
-    }
-    return transfer_message(write_image(0), MSG_EEPROM_WRITE_ERROR);
+// PROGRAM RADIO's part on the line, through the programmers' port.
+RadioOutcome send_program(int mode) {
+    const RadioProcedures port{
+        .read_byte = link_read_byte,
+        .write_byte = link_write_byte,
+        .write_image = [](int m) { return write_image(m); },
+    };
+    return ::send_program(port, radio_image, initial_data, mode);
 }
 
 }  // namespace
@@ -172,7 +127,7 @@ int program_radio(int mode) {
     // refuses it below.
     encode_image();
     open_port_afresh();
-    const int message = send_program(mode);
+    const int message = outcome_message(send_program(mode));
     give_port_back();
     return message != 0 ? fail_with(message) : 0;
 }
@@ -190,13 +145,13 @@ int read_radio() {
     auto keep_previous = [] { std::memcpy(radio_image, previous, sizeof previous); };
 
     open_port_afresh();
-    const int message = transfer_message(read_image(), MSG_EEPROM_READ_ERROR);
+    const int message = outcome_message(block_transfer_outcome(read_image(), RadioOutcome::read_error));
     give_port_back();
     if (message != 0) {
         keep_previous();
         return fail_with(message);
     }
-    if (!image_looks_programmed()) {
+    if (!image_looks_programmed(radio_image)) {
         keep_previous();
         return fail_with(MSG_EEPROM_READ_DATA_ERROR);
     }

@@ -98,7 +98,9 @@ void derive_program_file_name() {
                   base, EXTENSION);
 }
 
-std::string format_program_file() {
+std::string format_program_file() { return format_program_file(program_header, radio_image); }
+
+std::string format_program_file(const ProgramHeader& header, const uint8_t (&image)[IMAGE_SIZE]) {
     std::string out;
     out.reserve(PROGRAM_FILE_SIZE);
     platform::Date d = platform::today();
@@ -107,8 +109,9 @@ std::string format_program_file() {
     std::string date_line(date, static_cast<size_t>(std::clamp(length, 0, HEADER_TEXT_LENGTH)));
     date_line.resize(HEADER_TEXT_LENGTH, ' ');  // YYYY/MM/DD and 20 blanks
     append_line(out, date_line.data(), HEADER_TEXT_LENGTH);
-    for (int i = 0; i < HEADER_TEXT_LINES; ++i) append_line(out, *header_text_line(program_header, i), HEADER_TEXT_LENGTH);
-    for (int line = 0; line < IMAGE_LINES; ++line) append_image_line(out, radio_image + 16 * line);
+    ProgramHeader lines = header;  // header_text_line hands out its texts for writing
+    for (int i = 0; i < HEADER_TEXT_LINES; ++i) append_line(out, *header_text_line(lines, i), HEADER_TEXT_LENGTH);
+    for (int line = 0; line < IMAGE_LINES; ++line) append_image_line(out, image + 16 * line);
     return out;
 }
 

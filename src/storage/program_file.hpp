@@ -44,6 +44,9 @@ void derive_program_file_name();
 
 // The file's contents for the header, the RadioImage and today's date.
 std::string format_program_file();
+// The same for a header and an image of the caller's (a radio read by
+// qd6tool, one of several at once).
+std::string format_program_file(const ProgramHeader& header, const uint8_t (&image)[IMAGE_SIZE]);
 // Writes the file under program_file_name: 0 written, -1 it could not be
 // (a name that leaves the current directory, a write-protected file, a
 // refusal of the system), -2 not enough disk space. An old file of that name

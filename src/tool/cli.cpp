@@ -29,6 +29,50 @@ CLI::App* command(CLI::App& app, Options& o, const char* name, const char* help)
     return cmd;
 }
 
+void add_ports(CLI::App& cmd, Options& o) {
+    cmd.add_option("--port", o.ports,
+                   "serial line of a radio: a device (/dev/ttyUSB0), tcp://HOST:PORT or rfc2217://HOST:PORT; "
+                   "repeat for several radios at once")
+        ->required()
+        ->expected(1)
+        ->take_all();
+}
+
+void add_program_choices(CLI::App& cmd, Options& o) {
+    cmd.add_option("--mode", o.mode, "0 leaves the radio's factory data (default), 1 writes all of it")
+        ->check(CLI::Range(0, 1));
+    cmd.add_flag("--no-backup", o.no_backup, "do not read and keep each radio's program before writing it");
+    cmd.add_flag("--json", o.json, "the summary as JSON");
+}
+
+void add_radio_commands(CLI::App& app, Options& o) {
+    CLI::App* ports = command(app, o, "ports", "the serial devices of this machine and whether you may open them");
+    ports->add_flag("--json", o.json, "as JSON");
+
+    CLI::App* read = command(app, o, "read", "READ RADIO: a radio's program into a .ROM file");
+    read->add_option("--port", o.ports, "serial line of the radio")->required()->expected(1);
+    read->add_option("-o,--output", o.output, ".ROM file to write")->required();
+    read->add_option("--name", o.name, "NAME line of the file");
+    read->add_option("--address", o.address, "ADDRESS line of the file");
+    read->add_option("--comment", o.comment, "COMMENT line of the file");
+    read->add_flag("--force", o.force, "keep data a family D radio marks as the other family's (KL640(EA) DATA)");
+
+    CLI::App* program = command(app, o, "program", "PROGRAM RADIO: a .ROM file into one radio or several at once");
+    program->add_option("FILE", o.inputs, "program (.ROM)")->required()->expected(1);
+    add_ports(*program, o);
+    add_program_choices(*program, o);
+
+    CLI::App* verify = command(app, o, "verify", "where each radio differs from a program; writes nothing");
+    verify->add_option("FILE", o.inputs, "program (.ROM)")->required()->expected(1);
+    add_ports(*verify, o);
+    verify->add_flag("--json", o.json, "as JSON");
+
+    CLI::App* clone = command(app, o, "clone", "one radio's program into others");
+    clone->add_option("--from", o.from, "serial line of the radio to copy")->required();
+    add_ports(*clone, o);
+    add_program_choices(*clone, o);
+}
+
 }  // namespace
 
 int parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out, std::ostream& err) {
@@ -68,6 +112,8 @@ int parse_command_line(int argc, const char* const* argv, Options& o, std::ostre
     icsv->add_option("--group", o.group, "group number the channels go to")->required()->check(CLI::Range(1, 8));
     icsv->add_option("-o,--output", o.output, ".ROM file to write")->required();
     icsv->add_option("--base", o.base, ".ROM file whose group is replaced (default: a new program)");
+
+    add_radio_commands(app, o);
 
     try {
         app.parse(argc, argv);

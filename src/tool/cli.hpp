@@ -20,6 +20,13 @@ struct Options {
     std::string output;               // -o
     std::string base;                 // --base
     int group = 0;                    // --group, 0 = not given
+    // The radio commands.
+    std::vector<std::string> ports;   // --port, in the order given
+    std::string from;                 // clone --from
+    int mode = 0;                     // --mode: 0 leaves the factory data, 1 writes all
+    bool no_backup = false;
+    bool force = false;               // read: keep data of the other family
+    std::string name, address, comment;  // read: header texts of the file written
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit

@@ -6,6 +6,7 @@
 #include "image/model.hpp"
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"
+#include "tool/radio_commands.hpp"
 #include "tool/findings.hpp"
 #include "tool/show.hpp"
 #include "tool/yaml_export.hpp"
@@ -128,6 +129,11 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.command == "check") return run_check(o, out, err);
     if (o.command == "export-csv") return run_export_csv(o, out, err);
     if (o.command == "import-csv") return run_import_csv(o, out, err);
+    if (o.command == "ports") return run_ports(o, out, err);
+    if (o.command == "read") return run_read(o, out, err);
+    if (o.command == "program") return run_program(o, out, err);
+    if (o.command == "verify") return run_verify(o, out, err);
+    if (o.command == "clone") return run_clone(o, out, err);
     err << "qd6tool: unknown command " << o.command << "\n";
     return EXIT_USAGE;
 }
@@ -185,18 +191,11 @@ std::string entry_of(const std::string& key) {
     return std::regex_search(key, m, entry) ? m[1].str() : "";
 }
 
-struct Change {
-    std::string label, key, from, to;
-};
+
 
 }  // namespace
 
-int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
-    std::vector<FlatValue> sides[2];
-    for (int i = 0; i < 2; ++i) {
-        if (int rc = load_program(o, o.inputs[i], err); rc != EXIT_OK) return rc == EXIT_PROBLEM ? EXIT_USAGE : rc;
-        sides[i] = flatten(describe_program());
-    }
+std::vector<Change> compare_values(const std::vector<FlatValue> (&sides)[2]) {
     std::map<std::string, const FlatValue*> b;
     std::set<std::string> entries[2];
     for (int i = 0; i < 2; ++i)
@@ -222,6 +221,16 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     }
     for (const FlatValue& v : sides[1])
         if (b.count(v.key) && !whole_entry(v, 1)) changes.push_back({v.path, v.key, "(none)", v.text});
+    return changes;
+}
+
+int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
+    std::vector<FlatValue> sides[2];
+    for (int i = 0; i < 2; ++i) {
+        if (int rc = load_program(o, o.inputs[i], err); rc != EXIT_OK) return rc == EXIT_PROBLEM ? EXIT_USAGE : rc;
+        sides[i] = flatten(describe_program());
+    }
+    const std::vector<Change> changes = compare_values(sides);
     if (o.json) {
         out << "[";
         for (size_t i = 0; i < changes.size(); ++i)

@@ -3,10 +3,19 @@
 #pragma once
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "tool/cli.hpp"
+#include "tool/program_tree.hpp"
 
 namespace tool {
+
+// One setting in which two programs differ, with the labels of show.
+struct Change {
+    std::string label, key, from, to;
+};
+// What differs between two programs' values, channels and menus matched by number.
+std::vector<Change> compare_values(const std::vector<FlatValue> (&sides)[2]);
 
 // Loads a program file (.ROM or YAML) into memory: EXIT_OK, or EXIT_USAGE
 // after saying why it cannot be read (EXIT_PROBLEM for a YAML file with errors).

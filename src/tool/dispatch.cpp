@@ -29,6 +29,9 @@ char family_of_file(const std::string& path, std::string& error) {
 
 char choose_family(const Options& o, std::string& error) {
     if (!o.family.empty()) return static_cast<char>(o.family[0] - 'a' + 'A');
+    // Commands on radios alone: either build reads a radio; clone checks that
+    // the radio it copies holds this family's data.
+    if (o.command == "ports" || o.command == "read" || o.command == "clone") return 'A';
     if (o.command == "import-csv") {
         if (o.base.empty()) {
             error = "import-csv: give --family a|d or --base BASE.ROM";

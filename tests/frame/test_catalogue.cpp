@@ -5,12 +5,33 @@
 
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
+#include "link/radio_steps.hpp"
 
 namespace {
 
 TEST(Catalogue, BlankEntries) {
     EXPECT_EQ(std::string(prompt_text(0)), std::string(79, ' '));
     EXPECT_EQ(std::string(message_text(MSG_CLEAR)), std::string(family::MESSAGE_CLEAR_WIDTH, ' '));
+}
+
+// qd6tool names how a radio operation ended as the screens' messages do.
+TEST(Catalogue, RadioOutcomesAreNamedAsTheMessages) {
+    struct Case { RadioOutcome outcome; int message; } cases[] = {
+        {RadioOutcome::write_error, MSG_EEPROM_WRITE_ERROR},
+        {RadioOutcome::read_error, MSG_EEPROM_READ_ERROR},
+        {RadioOutcome::read_data_error, MSG_EEPROM_READ_DATA_ERROR},
+        {RadioOutcome::model_unmatch, MSG_MODEL_TYPE_UNMATCH},
+        {RadioOutcome::verify_error, MSG_VERIFY_ERROR},
+    };
+    for (const Case& c : cases) {
+        const std::string name = radio_outcome_name(c.outcome);
+        SCOPED_TRACE(name);
+        const std::string message = message_text(c.message);
+        EXPECT_EQ(message.substr(0, name.size()), name);
+        // The whole name: blanks, then the "!!" that ends it.
+        const size_t rest = message.find_first_not_of(' ', name.size());
+        EXPECT_EQ(message.compare(rest, 2, "!!"), 0);
+    }
 }
 
 TEST(Catalogue, FamilySizes) {

@@ -1,0 +1,71 @@
+#include "tool/backup.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tool {
+namespace {
+
+bool safe_char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '-';
+}
+
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+    return "";
+}
+
+}  // namespace
+
+std::string state_directory() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/qd6";
+    std::string home = home_directory();
+    return home.empty() ? "" : home + "/.local/state/qd6";
+}
+
+std::string port_file_part(const std::string& port) {
+    std::string name = port;
+    if (size_t scheme = name.find("://"); scheme != std::string::npos) {
+        name = name.substr(0, scheme) + "-" + name.substr(scheme + 3);
+    } else if (size_t slash = name.rfind('/'); slash != std::string::npos) {
+        name = name.substr(slash + 1);
+    }
+    std::string out;
+    for (unsigned char c : name) out += safe_char(c) ? static_cast<char>(c) : '-';
+    while (!out.empty() && out.front() == '.') out.erase(out.begin());  // never "." or ".."
+    return out.empty() ? "port" : out;
+}
+
+std::string backup_path(const std::string& state_dir, std::time_t when, const std::string& port,
+                        const std::string& serial_number) {
+    std::tm t {};
+    localtime_r(&when, &t);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &t);
+    std::string serial = port_file_part(serial_number.empty() ? "unknown" : serial_number);
+    return state_dir + "/backups/" + stamp + "-" + port_file_part(port) + "-" + serial + ".ROM";
+}
+
+std::string make_directories(const std::string& dir) {
+    if (dir.empty()) return "no directory";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : dir + ": not a directory";
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string up = make_directories(dir.substr(0, slash));
+        if (!up.empty()) return up;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
+    return "";
+}
+
+}  // namespace tool

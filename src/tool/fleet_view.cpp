@@ -1,0 +1,117 @@
+#include "tool/fleet_view.hpp"
+
+#include <algorithm>
+
+namespace tool {
+namespace {
+
+constexpr int BAR_WIDTH = 20;
+constexpr size_t LIVE_WIDTH = 79;
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+
+std::string bar(int done, int total) {
+    int filled = total > 0 ? std::clamp(done * BAR_WIDTH / total, 0, BAR_WIDTH) : 0;
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(BAR_WIDTH - filled), '.') + "]";
+}
+
+}  // namespace
+
+std::string progress_line(const PortProgress& p, size_t width) {
+    if (p.finished) {
+        char done[64];
+        std::snprintf(done, sizeof done, "  r%-2d %6.1fs", p.retries, p.elapsed_s);
+        std::string line = p.port + "  " + p.phase + done;
+        if (line.size() > width) line.resize(width);
+        return line;
+    }
+    char tail[96];
+    int percent = p.blocks_total > 0 ? std::clamp(p.blocks_done * 100 / p.blocks_total, 0, 100) : 0;
+    std::snprintf(tail, sizeof tail, " %3d%% %3d/%-3d r%-2d %6.1fs", percent, p.blocks_done, p.blocks_total,
+                  p.retries, p.elapsed_s);
+    char head[64];
+    std::snprintf(head, sizeof head, "%-11.11s ", p.phase.c_str());
+    std::string fixed = std::string(head) + bar(p.blocks_done, p.blocks_total) + tail;
+    size_t room = width > fixed.size() + 2 ? width - fixed.size() - 2 : 0;
+    std::string name = p.port;
+    if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : name.substr(0, room);
+    name.resize(std::max(room, name.size()), ' ');
+    std::string line = name + "  " + fixed;
+    if (line.size() > width) line.resize(width);
+    return line;
+}
+
+FleetView::FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports)
+    : out_(out), live_(live), start_(std::chrono::steady_clock::now()) {
+    for (const std::string& name : ports) {
+        PortProgress p;
+        p.port = name;
+        p.phase = "waiting";
+        ports_.push_back(p);
+    }
+}
+
+double FleetView::seconds_since_start() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+void FleetView::set_phase(size_t port, const std::string& phase, int blocks_total) {
+    std::lock_guard lock(mutex_);
+    if (port >= ports_.size()) return;
+    PortProgress& p = ports_[port];
+    p.phase = phase;
+    p.blocks_done = 0;
+    p.blocks_total = blocks_total;
+    p.elapsed_s = seconds_since_start();
+    if (live_) {
+        redraw_locked(true);
+    } else {
+        std::fprintf(out_, "%s: %s\n", p.port.c_str(), phase.c_str());
+        std::fflush(out_);
+    }
+}
+
+void FleetView::set_blocks(size_t port, int done, int retries) {
+    std::lock_guard lock(mutex_);
+    if (port >= ports_.size()) return;
+    PortProgress& p = ports_[port];
+    p.blocks_done = done;
+    p.retries = retries;
+    p.elapsed_s = seconds_since_start();
+    if (live_) redraw_locked(false);
+}
+
+void FleetView::finish(size_t port, const std::string& result) {
+    std::lock_guard lock(mutex_);
+    if (port >= ports_.size()) return;
+    PortProgress& p = ports_[port];
+    p.phase = result;
+    p.finished = true;
+    p.elapsed_s = seconds_since_start();
+    if (live_) {
+        redraw_locked(true);
+    } else {
+        std::fprintf(out_, "%s: %s\n", p.port.c_str(), result.c_str());
+        std::fflush(out_);
+    }
+}
+
+void FleetView::close() {
+    std::lock_guard lock(mutex_);
+    if (live_) redraw_locked(true);
+}
+
+// Moves up over the lines drawn before and writes each one again, cleared to
+// the end of the line, in one write: no flicker, however many ports.
+void FleetView::redraw_locked(bool force) {
+    auto now = std::chrono::steady_clock::now();
+    if (!force && drawn_ && now - last_draw_ < REDRAW_INTERVAL) return;
+    last_draw_ = now;
+    std::string frame;
+    if (drawn_) frame += "\x1b[" + std::to_string(ports_.size()) + "A";
+    for (const PortProgress& p : ports_) frame += "\r" + progress_line(p, LIVE_WIDTH) + "\x1b[K\n";
+    drawn_ = true;
+    std::fwrite(frame.data(), 1, frame.size(), out_);
+    std::fflush(out_);
+}
+
+}  // namespace tool

@@ -1,0 +1,51 @@
+// What a run over several radios shows while it works: on a terminal one
+// live line per port, redrawn in place; elsewhere (a pipe, a log) one line
+// per port at each change of phase. Ports report from their own threads.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct PortProgress {
+    std::string port;
+    std::string phase;   // "model check", "backup", "writing", "verifying" ...
+    int blocks_done = 0;
+    int blocks_total = 0;
+    int retries = 0;
+    double elapsed_s = 0;
+    bool finished = false;
+};
+
+// The live line of one port, `width` columns at most:
+// "/dev/ttyUSB0  writing   [#########.........]  45%  58/128  r0   6.4s"
+std::string progress_line(const PortProgress& p, size_t width);
+
+class FleetView {
+public:
+    // `live` redraws the lines in place (a terminal); otherwise phase lines.
+    FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports);
+
+    void set_phase(size_t port, const std::string& phase, int blocks_total);
+    void set_blocks(size_t port, int done, int retries);
+    void finish(size_t port, const std::string& result);
+    // The final picture: on a terminal the last state of every line.
+    void close();
+
+private:
+    void redraw_locked(bool force);
+    double seconds_since_start() const;
+
+    std::FILE* out_;
+    bool live_;
+    std::mutex mutex_;
+    std::vector<PortProgress> ports_;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_draw_{};
+    bool drawn_ = false;
+};
+
+}  // namespace tool

@@ -1,0 +1,33 @@
+// The serial devices of this machine, as `qd6tool ports` lists them.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tool {
+
+struct PortInfo {
+    std::string device;    // /dev/ttyUSB0
+    std::string driver;    // ftdi_sio, cdc_acm, serial8250 ...
+    std::string vendor_id; // USB vendor and product, hex as udev gives them
+    std::string product_id;
+    std::string vendor;    // names from the device or the USB database
+    std::string product;
+    std::string serial;    // the adapter's serial number
+    std::string by_id;     // /dev/serial/by-id/... (stays the same across replugging)
+    bool accessible = false;  // this user may open it for reading and writing
+    std::string group;        // the device's group, to join when not accessible
+    bool in_group = false;    // the user is in that group (a new login may be due)
+};
+
+// The devices /dev/ttyS* (only those with a UART behind them), /dev/ttyUSB*
+// and /dev/ttyACM*, sorted by name, from the system's device database.
+std::vector<PortInfo> list_serial_ports();
+
+// True for the device names the list takes: ttyS<n>, ttyUSB<n>, ttyACM<n>.
+bool is_listed_tty_name(const std::string& name);
+
+// One line per port for a reader, or a short line when there are none.
+std::string format_ports_text(const std::vector<PortInfo>& ports);
+std::string format_ports_json(const std::vector<PortInfo>& ports);
+
+}  // namespace tool

@@ -1,0 +1,177 @@
+// The family-neutral parts of the radio commands: port listing, backup
+// names, the live progress lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tool/backup.hpp"
+#include "tool/fleet_view.hpp"
+#include "tool/ports.hpp"
+
+namespace {
+
+TEST(Ports, TakesOnlySerialDeviceNames) {
+    struct Case { const char* name; bool listed; } cases[] = {
+        {"ttyS0", true}, {"ttyS31", true}, {"ttyUSB0", true}, {"ttyACM12", true},
+        {"tty0", false}, {"ttyS", false}, {"ttyUSBx", false}, {"ttyprintk", false}, {"console", false},
+        {"ttyAMA0", false}, {"ttyS0a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tool::is_listed_tty_name(c.name), c.listed);
+    }
+}
+
+TEST(Ports, LineSaysHowToGetAccess) {
+    tool::PortInfo usb;
+    usb.device = "/dev/ttyUSB0";
+    usb.driver = "ftdi_sio";
+    usb.vendor_id = "0403";
+    usb.product_id = "6001";
+    usb.vendor = "FTDI";
+    usb.product = "FT232R";
+    usb.serial = "A9XK3";
+    usb.by_id = "/dev/serial/by-id/usb-FTDI_FT232R_A9XK3-if00-port0";
+    usb.group = "dialout";
+    EXPECT_EQ(tool::format_ports_text({usb}),
+              "/dev/ttyUSB0  driver ftdi_sio  usb 0403:6001  FTDI FT232R  serial A9XK3  "
+              "/dev/serial/by-id/usb-FTDI_FT232R_A9XK3-if00-port0  no access (join group dialout)\n");
+    usb.in_group = true;
+    EXPECT_NE(tool::format_ports_text({usb}).find("(you are in group dialout: log in again)"), std::string::npos);
+    usb.accessible = true;
+    EXPECT_NE(tool::format_ports_text({usb}).find("  ok\n"), std::string::npos);
+    EXPECT_NE(tool::format_ports_text({}).find("no serial ports found"), std::string::npos);
+}
+
+TEST(Ports, ListAsJson) {
+    tool::PortInfo p;
+    p.device = "/dev/ttyS0";
+    p.accessible = true;
+    std::string json = tool::format_ports_json({p});
+    EXPECT_NE(json.find("\"device\": \"/dev/ttyS0\""), std::string::npos);
+    EXPECT_NE(json.find("\"accessible\": true"), std::string::npos);
+    EXPECT_EQ(tool::format_ports_json({}), "[]\n");
+}
+
+TEST(Ports, ListingThisMachineNeverFails) {
+    for (const tool::PortInfo& p : tool::list_serial_ports()) EXPECT_EQ(p.device.rfind("/dev/tty", 0), 0u) << p.device;
+}
+
+TEST(Backup, PortNamesStayInsideTheBackupsDirectory) {
+    struct Case { const char* port; const char* part; } cases[] = {
+        {"/dev/ttyUSB0", "ttyUSB0"},
+        {"/dev/serial/by-id/usb-FTDI_X-if00-port0", "usb-FTDI_X-if00-port0"},
+        {"tcp://shelf2:4001", "tcp-shelf2-4001"},
+        {"rfc2217://[::1]:4001", "rfc2217----1--4001"},
+        {"tcp://../../etc/passwd", "tcp-..-..-etc-passwd"},
+        {"..", "port"},
+        {"/dev/", "port"},
+        {"we ird*name", "we-ird-name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(tool::port_file_part(c.port), c.part);
+    }
+}
+
+TEST(Backup, PathCarriesDateTimePortAndSerialNumber) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 22;
+    t.tm_hour = 8;
+    t.tm_min = 35;
+    std::time_t when = timegm(&t);
+    EXPECT_EQ(tool::backup_path("/s/qd6", when, "/dev/ttyUSB3", "123456"),
+              "/s/qd6/backups/20261222-083500-ttyUSB3-123456.ROM");
+    EXPECT_EQ(tool::backup_path("/s/qd6", when, "/dev/ttyUSB3", ""),
+              "/s/qd6/backups/20261222-083500-ttyUSB3-unknown.ROM");
+}
+
+TEST(Backup, StateDirectoryFollowsXdgThenHome) {
+    std::string xdg = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
+    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("XDG_STATE_HOME", "/x/state", 1);
+    EXPECT_EQ(tool::state_directory(), "/x/state/qd6");
+    setenv("XDG_STATE_HOME", "relative", 1);  // not absolute: ignored, as the XDG rules say
+    setenv("HOME", "/home/dealer", 1);
+    EXPECT_EQ(tool::state_directory(), "/home/dealer/.local/state/qd6");
+    xdg.empty() ? unsetenv("XDG_STATE_HOME") : setenv("XDG_STATE_HOME", xdg.c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+}
+
+TEST(Backup, MakesMissingDirectories) {
+    auto root = std::filesystem::temp_directory_path() / ("qd6-backup-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root);
+    std::string deep = (root / "a" / "b" / "backups").string();
+    EXPECT_EQ(tool::make_directories(deep), "");
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    EXPECT_EQ(tool::make_directories(deep), "");
+    std::filesystem::path file = root / "file";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+    EXPECT_NE(tool::make_directories((file / "x").string()), "");
+    std::filesystem::remove_all(root);
+}
+
+TEST(FleetView, LiveLineFitsItsWidth) {
+    tool::PortProgress p;
+    p.port = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A9XK3-if00-port0";
+    p.phase = "writing";
+    p.blocks_done = 64;
+    p.blocks_total = 124;
+    p.retries = 2;
+    p.elapsed_s = 6.4;
+    std::string line = tool::progress_line(p, 79);
+    EXPECT_LE(line.size(), 79u);
+    EXPECT_NE(line.find("writing"), std::string::npos);
+    EXPECT_NE(line.find("[##########..........]"), std::string::npos);
+    EXPECT_NE(line.find(" 51%"), std::string::npos);
+    EXPECT_NE(line.find("64/124"), std::string::npos);
+    EXPECT_NE(line.find("r2"), std::string::npos);
+    EXPECT_EQ(line.rfind("...", 0), 0u);  // a long name keeps its end, where the adapter differs
+}
+
+std::string captured(bool live, void (*work)(tool::FleetView&)) {
+    char* buf = nullptr;
+    size_t len = 0;
+    std::FILE* out = open_memstream(&buf, &len);
+    {
+        tool::FleetView view(out, live, {"/dev/ttyUSB0", "/dev/ttyUSB1"});
+        work(view);
+        view.close();
+    }
+    std::fclose(out);
+    std::string text(buf, len);
+    std::free(buf);
+    return text;
+}
+
+void two_ports(tool::FleetView& v) {
+    v.set_phase(0, "backup", 128);
+    v.set_blocks(0, 10, 0);
+    v.set_phase(1, "model check", 5);
+    v.finish(1, "MODEL TYPE UNMATCH");
+    v.finish(0, "ok");
+}
+
+TEST(FleetView, WithoutATerminalOneLinePerPhase) {
+    EXPECT_EQ(captured(false, two_ports),
+              "/dev/ttyUSB0: backup\n/dev/ttyUSB1: model check\n/dev/ttyUSB1: MODEL TYPE UNMATCH\n"
+              "/dev/ttyUSB0: ok\n");
+}
+
+TEST(FleetView, OnATerminalRedrawsItsLinesInPlace) {
+    std::string text = captured(true, two_ports);
+    EXPECT_NE(text.find("\x1b[2A"), std::string::npos);  // back up over the two lines
+    EXPECT_EQ(text.find('\t'), std::string::npos);
+    std::string last = text.substr(text.rfind("\x1b[2A"));
+    EXPECT_NE(last.find("MODEL TYPE UNMATCH"), std::string::npos);
+    EXPECT_NE(last.find("ok"), std::string::npos);
+}
+
+}  // namespace
