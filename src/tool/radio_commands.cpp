@@ -21,6 +21,7 @@
 #include "link/radio_link.hpp"
 #include "link/radio_steps.hpp"
 #include "platform/clock.hpp"
+#include "platform/named_line.hpp"
 #include "platform/serial.hpp"
 #include "storage/program_file.hpp"
 #include "tool/backup.hpp"
@@ -155,7 +156,7 @@ bool save_backup(PortRun& r, const Job& job, std::string& error) {
 }
 
 // Why a transfer on the line ended: the line's own reason when it went away.
-std::string line_failure(const platform::SerialPort& line, const LinkSession& s, RadioOutcome outcome) {
+std::string line_failure(const platform::NamedLine& line, const LinkSession& s, RadioOutcome outcome) {
     if (!s.line_gone()) return radio_outcome_name(outcome);
     std::string why = line.error();
     const std::string prefix = line.path() + ": ";
@@ -183,7 +184,7 @@ private:
 
     void work() {
         phase("opening", 0);
-        platform::SerialPort line;
+        platform::NamedLine line;
         if (!line.open(r_.port)) {
             r_.result = line.error();
             return;
@@ -213,7 +214,7 @@ private:
         };
     }
 
-    bool read_whole(const platform::SerialPort& line, LinkSession& s, const char* name) {
+    bool read_whole(const platform::NamedLine& line, LinkSession& s, const char* name) {
         phase(name, ALL_BLOCKS);
         RadioOutcome o = block_transfer_outcome(s.read_image(r_.image), RadioOutcome::read_error);
         if (o != RadioOutcome::done) {
@@ -225,7 +226,7 @@ private:
         return true;
     }
 
-    void read_radio(const platform::SerialPort& line, LinkSession& s) {
+    void read_radio(const platform::NamedLine& line, LinkSession& s) {
         if (!read_whole(line, s, "reading")) return;
         r_.ok = true;
         r_.result = "ok";
@@ -239,7 +240,7 @@ private:
         return true;
     }
 
-    void program_radio(const platform::SerialPort& line, LinkSession& s) {
+    void program_radio(const platform::NamedLine& line, LinkSession& s) {
         const RadioProcedures radio = procedures(s);
         if (job_.mode == 0) {
             phase("model check", 0);
