@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -14,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/network_line.hpp"
 #include "tool/show.hpp"
 
 namespace tool {
@@ -47,7 +51,8 @@ std::string driver_of(udev_device* dev) {
     if (!usb.empty()) return usb;
     for (udev_device* p = udev_device_get_parent(dev); p; p = udev_device_get_parent(p)) {
         const char* d = udev_device_get_driver(p);
-        if (d) return d;
+        // "ctrl" and "port" are the serial core's own devices, not the hardware's.
+        if (d && std::strcmp(d, "port") != 0 && std::strcmp(d, "ctrl") != 0) return d;
     }
     return "";
 }
@@ -111,6 +116,37 @@ void add_field(std::string& line, const char* label, const std::string& value) {
 
 }  // namespace
 
+std::string ports_file_path() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/qd6/ports";
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.config/qd6/ports" : "";
+}
+
+std::vector<PortInfo> network_ports_from(const std::string& path, std::vector<std::string>& problems) {
+    std::vector<PortInfo> ports;
+    std::ifstream in(path);
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        std::istringstream words(text);
+        std::string name;
+        if (!(words >> name) || name[0] == '#') continue;
+        platform::NetworkAddress address;
+        std::string error;
+        if (!platform::is_network_line_name(name) || !platform::parse_network_line_name(name, address, error)) {
+            problems.push_back(path + ":" + std::to_string(number) + ": " + name + ": " +
+                               (error.empty() ? "not a tcp://HOST:PORT or rfc2217://HOST:PORT line" : error));
+            continue;
+        }
+        PortInfo p;
+        p.device = name;
+        p.network = true;
+        std::getline(words >> std::ws, p.note);
+        ports.push_back(p);
+    }
+    return ports;
+}
+
 bool is_listed_tty_name(const std::string& name) {
     return has_number_after(name, "ttyS") || has_number_after(name, "ttyUSB") || has_number_after(name, "ttyACM");
 }
@@ -143,6 +179,12 @@ std::string format_ports_text(const std::vector<PortInfo>& ports) {
     std::string out;
     for (const PortInfo& p : ports) {
         std::string line = p.device;
+        if (p.network) {
+            line += "  network line (ser2net), not tried";
+            add_field(line, "", p.note);
+            out += line + "\n";
+            continue;
+        }
         add_field(line, "driver ", p.driver);
         if (!p.vendor_id.empty()) add_field(line, "usb ", p.vendor_id + ":" + p.product_id);
         std::string name = p.vendor;
@@ -169,7 +211,8 @@ std::string format_ports_json(const std::vector<PortInfo>& ports) {
     for (size_t i = 0; i < ports.size(); ++i) {
         const PortInfo& p = ports[i];
         out += i ? ",\n {" : "\n {";
-        out += "\"device\": " + json_string(p.device) + ", \"driver\": " + json_string(p.driver) +
+        out += "\"device\": " + json_string(p.device) + ", \"network\": " + (p.network ? "true" : "false") +
+               ", \"note\": " + json_string(p.note) + ", \"driver\": " + json_string(p.driver) +
                ", \"vendor_id\": " + json_string(p.vendor_id) + ", \"product_id\": " + json_string(p.product_id) +
                ", \"vendor\": " + json_string(p.vendor) + ", \"product\": " + json_string(p.product) +
                ", \"serial\": " + json_string(p.serial) + ", \"by_id\": " + json_string(p.by_id) +

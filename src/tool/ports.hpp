@@ -6,7 +6,9 @@
 namespace tool {
 
 struct PortInfo {
-    std::string device;    // /dev/ttyUSB0
+    std::string device;    // /dev/ttyUSB0, or a network line tcp://HOST:PORT
+    bool network = false;  // named in the ports file, served by ser2net elsewhere
+    std::string note;      // the ports file's words about it
     std::string driver;    // ftdi_sio, cdc_acm, serial8250 ...
     std::string vendor_id; // USB vendor and product, hex as udev gives them
     std::string product_id;
@@ -22,6 +24,14 @@ struct PortInfo {
 // The devices /dev/ttyS* (only those with a UART behind them), /dev/ttyUSB*
 // and /dev/ttyACM*, sorted by name, from the system's device database.
 std::vector<PortInfo> list_serial_ports();
+
+// The network lines named in the ports file ($XDG_CONFIG_HOME/qd6/ports, else
+// ~/.config/qd6/ports): one tcp:// or rfc2217:// name a line, then words of
+// its own; blank lines and lines starting with # are skipped. A line that is
+// not such a name goes to `problems` ("FILE:LINE: ..."). They are listed, not
+// tried: a ser2net port takes one connection, which may be a transfer's.
+std::vector<PortInfo> network_ports_from(const std::string& path, std::vector<std::string>& problems);
+std::string ports_file_path();
 
 // True for the device names the list takes: ttyS<n>, ttyUSB<n>, ttyACM<n>.
 bool is_listed_tty_name(const std::string& name);

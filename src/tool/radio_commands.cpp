@@ -416,10 +416,15 @@ bool accept_data_kind(const PortRun& r, bool force, std::ostream& err) {
 
 }  // namespace
 
-int run_ports(const Options& o, std::ostream& out, std::ostream&) {
-    const std::vector<PortInfo> ports = list_serial_ports();
+int run_ports(const Options& o, std::ostream& out, std::ostream& err) {
+    std::vector<PortInfo> ports = list_serial_ports();
+    std::vector<std::string> problems;
+    if (const std::string file = ports_file_path(); !file.empty()) {
+        for (PortInfo& p : network_ports_from(file, problems)) ports.push_back(std::move(p));
+    }
+    for (const std::string& p : problems) err << "qd6tool: " << p << "\n";
     out << (o.json ? format_ports_json(ports) : format_ports_text(ports));
-    return EXIT_OK;
+    return problems.empty() ? EXIT_OK : EXIT_PROBLEM;
 }
 
 int run_read(const Options& o, std::ostream& out, std::ostream& err) {

@@ -55,6 +55,31 @@ TEST(Ports, ListAsJson) {
     EXPECT_EQ(tool::format_ports_json({}), "[]\n");
 }
 
+TEST(Ports, NetworkLinesFromThePortsFile) {
+    auto path = std::filesystem::temp_directory_path() / ("qd6-ports-" + std::to_string(getpid()));
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs("# the shelf in the workshop\n\n"
+                   "tcp://shelf1:4001  radio 1, raw\n"
+                   "  rfc2217://10.0.0.7:4002\n"
+                   "/dev/ttyUSB0 not a network line\n"
+                   "tcp://noport\n", f);
+        std::fclose(f);
+    }
+    std::vector<std::string> problems;
+    std::vector<tool::PortInfo> ports = tool::network_ports_from(path.string(), problems);
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ(ports[0].device, "tcp://shelf1:4001");
+    EXPECT_EQ(ports[0].note, "radio 1, raw");
+    EXPECT_EQ(ports[1].device, "rfc2217://10.0.0.7:4002");
+    EXPECT_TRUE(ports[1].network);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].rfind(path.string() + ":5: /dev/ttyUSB0: ", 0), 0u) << problems[0];
+    EXPECT_EQ(problems[1].rfind(path.string() + ":6: tcp://noport: ", 0), 0u) << problems[1];
+    EXPECT_EQ(tool::format_ports_text({ports[0]}), "tcp://shelf1:4001  network line (ser2net), not tried  radio 1, raw\n");
+    std::filesystem::remove(path);
+}
+
 TEST(Ports, ListingThisMachineNeverFails) {
     for (const tool::PortInfo& p : tool::list_serial_ports()) EXPECT_EQ(p.device.rfind("/dev/tty", 0), 0u) << p.device;
 }
