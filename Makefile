@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run clean test-sanitize fuzz-smoke bench install deps package demos captures
+.PHONY: all build test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures
 
 all: build
 
@@ -24,6 +24,10 @@ test: build
 # The launcher, with simulated radios on COM1 and COM2 (see README).
 run: build
 	./scripts/run-with-sim.sh $(BUILD)
+
+# qd6tool programming two simulated radios at once (see README).
+fleet-demo: build
+	./scripts/fleet-demo.sh $(BUILD)
 
 # The test suite under address and undefined-behaviour sanitizers.
 test-sanitize:
