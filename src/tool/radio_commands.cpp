@@ -155,12 +155,17 @@ bool save_backup(PortRun& r, const Job& job, std::string& error) {
     return true;
 }
 
+// A line's reason without the port's name in front: the summary shows the port.
+std::string without_port(std::string why, const std::string& port) {
+    const std::string prefix = port + ": ";
+    if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+    return why;
+}
+
 // Why a transfer on the line ended: the line's own reason when it went away.
 std::string line_failure(const platform::NamedLine& line, const LinkSession& s, RadioOutcome outcome) {
     if (!s.line_gone()) return radio_outcome_name(outcome);
-    std::string why = line.error();
-    const std::string prefix = line.path() + ": ";
-    if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
+    const std::string why = without_port(line.error(), line.path());
     return why.empty() ? "device disconnected" : why;
 }
 
@@ -186,7 +191,7 @@ private:
         phase("opening", 0);
         platform::NamedLine line;
         if (!line.open(r_.port)) {
-            r_.result = line.error();
+            r_.result = without_port(line.error(), r_.port);
             return;
         }
         LinkSession session(line, platform::clock(), [this](int) { view_.set_blocks(index_, ++blocks_, retries()); });
@@ -327,17 +332,22 @@ void print_summary(const std::vector<std::unique_ptr<PortRun>>& runs, bool json,
         out << "\n]\n";
         return;
     }
-    size_t port_width = 4;
-    for (const auto& r : runs) port_width = std::max(port_width, r->port.size());
-    char line[512];
-    std::snprintf(line, sizeof line, "%-*s  %-6s  %-22s %7s %7s  %s\n", static_cast<int>(port_width), "PORT", "SERIAL",
-                  "RESULT", "RETRIES", "TIME", "BACKUP");
+    size_t port_width = 4, result_width = 6;
+    for (const auto& r : runs) {
+        port_width = std::max(port_width, r->port.size());
+        result_width = std::max(result_width, r->result.size());
+    }
+    const int pw = static_cast<int>(std::min<size_t>(port_width, 200));
+    const int rw = static_cast<int>(std::min<size_t>(result_width, 200));
+    char line[1024];
+    std::snprintf(line, sizeof line, "%-*s  %-6s  %-*s %7s %7s  %s\n", pw, "PORT", "SERIAL", rw, "RESULT", "RETRIES",
+                  "TIME", "BACKUP");
     out << line;
     for (const auto& rp : runs) {
         const PortRun& r = *rp;
-        std::snprintf(line, sizeof line, "%-*s  %-6s  %-22s %7d %6.1fs  %s\n", static_cast<int>(port_width),
-                      r.port.c_str(), r.serial.empty() ? "-" : r.serial.c_str(), r.result.c_str(), r.retries,
-                      r.seconds, r.backup.empty() ? "-" : r.backup.c_str());
+        std::snprintf(line, sizeof line, "%-*s  %-6s  %-*s %7d %6.1fs  %s\n", pw, r.port.c_str(),
+                      r.serial.empty() ? "-" : r.serial.c_str(), rw, r.result.c_str(), r.retries, r.seconds,
+                      r.backup.empty() ? "-" : r.backup.c_str());
         out << line;
     }
 }
