@@ -51,4 +51,14 @@ done
 grep -q '^Usage: qd6$' "$work/qd6.txt" || fail "qd6 --help printed: $(cat "$work/qd6.txt")"
 "$root/usr/bin/qd6sim" --help >"$work/qd6sim.txt" || fail "qd6sim --help ended with status $?"
 grep -q '^Usage: qd6sim' "$work/qd6sim.txt" || fail "qd6sim --help printed: $(cat "$work/qd6sim.txt")"
+# qd6tool, when built, runs its family builds from its own directory: the
+# unpacked root's, with a program from the package's own examples.
+if [ -x "$build/qd6tool" ]; then
+    for f in usr/bin/qd6tool usr/bin/qd6tool-a usr/bin/qd6tool-d usr/share/man/man1/qd6tool.1; do
+        [ -e "$root/$f" ] || fail "$f is missing"
+    done
+    "$root/usr/bin/qd6tool" show "$root/usr/share/doc/qd6/examples/DEMO-D.ROM" >"$work/show.txt" ||
+        fail "qd6tool show ended with status $?"
+    grep -q 'KL640(D/E/F)' "$work/show.txt" || fail "qd6tool show printed: $(head -3 "$work/show.txt")"
+fi
 echo "PASS: $(basename "$deb") unpacks and its programs run; Depends: $depends"
