@@ -290,7 +290,7 @@ TEST_F(RadioLinkTest, TimeOutEndsAcrossTheMidnightWrap) {
         SCOPED_TRACE(c.name);
         qd6sim::Faults f;
         f.silent = c.silent;
-        f.baud = 300;  // 37 ms a byte: the frame takes 290 ms in, the answer line 220 ms out
+        f.baud = 600;  // 18 ms a byte: the frame takes 150 ms in, the answer line 110 ms out
         f.reply_delay_ms = 50;
         start_radio(f);
         skip_clock.set_now_ms(ms_at_tick(platform::TICKS_PER_DAY - 2));
