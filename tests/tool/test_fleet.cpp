@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <yaml-cpp/yaml.h>
+
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
@@ -29,6 +31,12 @@ std::string put_back_line(const Radio& r, const std::string& backup) {
            "\n";
 }
 
+Image with_model_byte_changed(Image i) {
+    uint8_t& model = i[bytemap::MODEL_BYTE.offset];
+    model = model == 0 ? 1 : 0;
+    return i;
+}
+
 // Frames a radio sees before the first block is written in mode 0: the model
 // check's bytes, the backup read (every block twice), family D's single bytes.
 constexpr int FRAMES_BEFORE_WRITING = 5 + 2 * (IMAGE_SIZE / 16) + (family::IS_D ? 4 : 0);
@@ -44,9 +52,7 @@ TEST_F(FleetTest, FourFaultyRadiosAtOnceEachGetItsOwnResult) {
     qd6sim::Faults hang;
     hang.hang_up_after = FRAMES_BEFORE_WRITING + 2 * 30;  // in the 31st block written
     Radio& hangs = add_radio(hang);
-    Image other = radio_holding_old_program();
-    other[bytemap::MODEL_BYTE.offset] = program[bytemap::MODEL_BYTE.offset] == 0 ? 1 : 0;
-    Radio& other_model = add_radio({}, other);
+    Radio& other_model = add_radio({}, with_model_byte_changed(radio_holding_old_program()));
 
     const ToolRun run = run_quiet({"program", program_file(), "--port", naks.port(), "--port", corrupts.port(), "--port",
                                    hangs.port(), "--port", other_model.port()});
@@ -97,6 +103,31 @@ TEST_F(FleetTest, FourFaultyRadiosAtOnceEachGetItsOwnResult) {
     EXPECT_TRUE(contains(run.out, state_line(other_model, "not touched")));
 
     EXPECT_EQ(backup_files().size(), 3u) << "a backup of each radio written to, no other";
+
+    // Without a terminal, a line per port at each phase.
+    for (const Radio* r : {&naks, &corrupts, &hangs}) EXPECT_TRUE(contains(progress, state_line(*r, "writing")));
+    EXPECT_FALSE(contains(progress, state_line(other_model, "writing")));
+    EXPECT_TRUE(contains(progress, state_line(other_model, "MODEL TYPE UNMATCH")));
+}
+
+TEST_F(FleetTest, JsonSummaryHoldsWhatTheTableHolds) {
+    Radio& good = add_radio();
+    Radio& other_model = add_radio({}, with_model_byte_changed(radio_holding_old_program()));
+    const ToolRun run = run_quiet({"program", program_file(), "--port", good.port(), "--port", other_model.port(), "--json"});
+    EXPECT_EQ(run.status, 1);
+    const YAML::Node summary = YAML::Load(run.out);  // JSON is YAML
+    ASSERT_TRUE(summary.IsSequence()) << run.out;
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0]["port"].as<std::string>(), good.port());
+    EXPECT_EQ(summary[0]["serial"].as<std::string>(), serial_text(good.before));
+    EXPECT_EQ(summary[0]["result"].as<std::string>(), "ok");
+    EXPECT_TRUE(summary[0]["ok"].as<bool>());
+    EXPECT_EQ(summary[0]["radio"].as<std::string>(), "complete");
+    EXPECT_EQ(image_of_file(summary[0]["backup"].as<std::string>()), good.before);
+    EXPECT_EQ(summary[1]["result"].as<std::string>(), "MODEL TYPE UNMATCH");
+    EXPECT_FALSE(summary[1]["ok"].as<bool>());
+    EXPECT_EQ(summary[1]["radio"].as<std::string>(), "not touched");
+    EXPECT_EQ(summary[1]["backup"].as<std::string>(), "");
 }
 
 // A block whose every read-back is wrong: VERIFY ERROR, while taking the
@@ -150,12 +181,6 @@ Image program_changed_by(void (*change)()) {
     encode_image();
     Image i;
     std::memcpy(i.data(), radio_image, IMAGE_SIZE);
-    return i;
-}
-
-Image with_model_byte_changed(Image i) {
-    uint8_t& model = i[bytemap::MODEL_BYTE.offset];
-    model = model == 0 ? 1 : 0;
     return i;
 }
 
@@ -295,6 +320,7 @@ TEST_F(FleetTest, UsageErrorsSendNothing) {
     tool_test::write_file(path("GARBAGE.ROM"), "not a program\n");
     tool_test::write_file(path("UNREADABLE.ROM"), tool_test::read_file(program_file()));
     chmod(path("UNREADABLE.ROM").c_str(), 0);
+    std::filesystem::create_directory(path("DIRECTORY.ROM"));
     const bool root = geteuid() == 0;  // reads whatever the mode says
 
     const struct {
@@ -311,6 +337,7 @@ TEST_F(FleetTest, UsageErrorsSendNothing) {
         {"not a program file", {"program", path("GARBAGE.ROM"), "--port", r.port()}},
         {"verify, a missing file", {"verify", path("MISSING.ROM"), "--port", r.port()}},
         {"an unreadable file", {"program", path("UNREADABLE.ROM"), "--port", r.port()}},
+        {"a directory", {"program", path("DIRECTORY.ROM"), "--port", r.port()}},
     };
     for (const auto& c : cases) {
         if (root && std::string(c.name) == "an unreadable file") continue;
@@ -324,6 +351,27 @@ TEST_F(FleetTest, UsageErrorsSendNothing) {
     }
     EXPECT_TRUE(r.sim->frames().empty());
     EXPECT_TRUE(backup_files().empty());
+
+    // The same through qd6tool, which chooses the family build first.
+    const char* other_family = family::IS_D ? "a" : "d";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } chosen[] = {
+        {"program without --port", {"program", program_file()}},
+        {"a missing file", {"program", path("MISSING.ROM"), "--port", r.port()}},
+        {"not a program file", {"program", path("GARBAGE.ROM"), "--port", r.port()}},
+        {"--family of the other build", {"program", "--family", other_family, program_file(), "--port", r.port()}},
+    };
+    for (const auto& c : chosen) {
+        SCOPED_TRACE(c.name);
+        ChildTool tool(c.args, state_home());
+        const ChildRun run = tool.finish(60000);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    EXPECT_TRUE(r.sim->frames().empty());
 }
 
 }  // namespace
