@@ -4,9 +4,7 @@
 // what the run leaves behind: the summary rows, the backups, the radios.
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,7 +116,7 @@ private:
     std::optional<std::string> saved_state_home_;
 };
 
-// A copy of `image` with serial number `bcd` (6 BCD digits as 3 bytes).
+// A copy of `image` with the serial number of packed BCD bytes a, b, c.
 Image with_serial(Image image, uint8_t a, uint8_t b, uint8_t c);
 // The serial number column as the summary shows it.
 std::string serial_text(const Image& image);
