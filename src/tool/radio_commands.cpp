@@ -416,6 +416,14 @@ Job program_job(const Options& o, const uint8_t (&image)[IMAGE_SIZE]) {
     return job;
 }
 
+// True when a radio read holds the model, band and step the program is for,
+// as PROGRAM RADIO's model check reads them.
+bool same_kind_as_program(const uint8_t (&image)[IMAGE_SIZE], const InitialData& program) {
+    ModelCheckBytes bytes;
+    for (int i = 0; i < MODEL_CHECK_BYTES; ++i) bytes[i] = image[MODEL_CHECK_ADDRESSES[i]];
+    return same_kind_of_radio(bytes, program);
+}
+
 // The family D data-kind question of READ RADIO, without a screen.
 bool accept_data_kind(const PortRun& r, bool force, std::ostream& err) {
     if (!family::IS_D || is_family_d_data(r.image) || force) return true;
@@ -501,13 +509,17 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
 int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program_to_send(o.inputs[0], err); rc != EXIT_OK) return rc;
     std::vector<FlatValue> sides[2];
+    // What PROGRAM RADIO sends: the radio holds no header, and its factory
+    // data (serial number, lot, alignment) are its own, left as they are by
+    // mode 0, so every radio of a fleet would differ from the file there.
     auto settings = [] {
         std::vector<FlatValue> values;
         for (FlatValue& v : flatten(describe_program()))
-            if (v.key.rfind("header.", 0) != 0) values.push_back(std::move(v));  // the radio holds no header
+            if (v.key.rfind("header.", 0) != 0 && v.key.rfind("factory.", 0) != 0) values.push_back(std::move(v));
         return values;
     };
     sides[0] = settings();
+    const InitialData file_kind = initial_data;
     Job job;
     job.kind = Job::Kind::read;
     auto runs = run_on_ports(o.ports, job, err);
@@ -515,6 +527,12 @@ int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
     for (size_t i = 0; i < runs.size(); ++i) {
         PortRun& r = *runs[i];
         if (!r.ok) continue;
+        // A radio the program would not be sent to is not "the same", whatever its settings.
+        if (!same_kind_as_program(r.image, file_kind)) {
+            r.ok = false;
+            r.result = radio_outcome_name(RadioOutcome::model_unmatch);
+            continue;
+        }
         std::memcpy(radio_image, r.image, sizeof radio_image);
         decode_image();
         sides[1] = settings();
