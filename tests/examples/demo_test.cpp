@@ -54,7 +54,9 @@ TEST_F(DemoProgramTest, LoadsWithoutAMessage) {
     load_committed_demo();
     EXPECT_FALSE(message_row_was_used());
     EXPECT_EQ(std::string(program_header.program_file_name), demo::demo_file_name());
-    EXPECT_EQ(radio_image[0x3E], 1);  // family D's data kind: no question on LOAD
+    // Family D's data-kind mark, so no question on LOAD; family A's program
+    // has none, so that qd6tool takes it for family A.
+    EXPECT_EQ(radio_image[0x3E] == 1, family::IS_D);
     EXPECT_EQ(initial_data.frequency_range, 0);  // UHF
     EXPECT_EQ(initial_data.channel_step, 0);     // 6.25 kHz
 }

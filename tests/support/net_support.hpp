@@ -33,7 +33,8 @@ std::string local_url(const char* scheme, uint16_t port);
 
 // A port nothing listens on just now (the system's choice, given back).
 uint16_t free_local_port();
-// True when something accepts connections on 127.0.0.1:`port` just now.
+// True when something listens on TCP `port` just now (seen in the kernel's
+// socket table, without connecting to it).
 bool accepts_connections(uint16_t port);
 
 // Reads from `fd` until `n` bytes came, the other end closed or `timeout_ms`

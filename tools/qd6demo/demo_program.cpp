@@ -10,6 +10,7 @@
 #include "edit/tags.hpp"
 #include "family/family.hpp"
 #include "frame/toolkit.hpp"
+#include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "qd6sim/sim_radio.hpp"
@@ -323,6 +324,11 @@ void build_demo_program() {
     // READ RADIO of a radio fresh from the factory.
     const qd6sim::Eeprom factory = qd6sim::factory_image();
     std::copy(factory.begin(), factory.end(), radio_image);
+    // The simulator's factory radio carries family D's data-kind mark (1 at
+    // 0x03E). A family A radio has none: its programmer never interprets or
+    // writes 0x03B-0x03E, and qd6tool takes a program with the mark for
+    // family D. The A demo is a family A radio's program.
+    if constexpr (family::IS_A) radio_image[bytemap::DATA_KIND.offset] = 0x00;
     reset_whole_program();
     decode_image();
     if constexpr (family::IS_A)
