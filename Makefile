@@ -37,7 +37,8 @@ test-sanitize:
 		ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 # The benchmarks (bench/RESULTS.md): a release build of their own, then one table.
-BENCH_TARGETS = qd6a qd6d qd6sim qd6bench_link_a qd6bench_link_d qd6bench_term qd6bench_codec_a qd6bench_codec_d
+BENCH_TARGETS = qd6a qd6d qd6sim qd6bench_link_a qd6bench_link_d qd6bench_term qd6bench_codec_a qd6bench_codec_d \
+	qd6tool qd6tool-a qd6tool-d qd6bench_tool_a qd6bench_tool_d
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQD6_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target $(BENCH_TARGETS)

@@ -16,17 +16,11 @@
 // turns it off): the simulator stays awake through the programmer's 2 ms and
 // 5 ms pauses and answers as a radio does, from the moment a frame is in.
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/main_menu.hpp"
 #include "bench_util.hpp"
@@ -40,80 +34,26 @@
 #include "qd6sim/sim_radio.hpp"
 #include "screens/radio_ops.hpp"
 #include "support/ser2net_runner.hpp"
+#include "wire_floor.hpp"
 
 namespace {
 
 const char* const FAMILY = family::IS_D ? "qd6d" : "qd6a";
 
-// 8 data bits, 2 stop bits and a start bit at 9600 baud.
-constexpr double BYTE_S = 11.0 / 9600.0;
-
-// Frame and reply sizes, in bytes.
-constexpr int REQ_BYTE_READ = 8, REPLY_BYTE_READ = 6;   // "120": SOH 120 AAA CR / 120 DD CR
-constexpr int REQ_BYTE_WRITE = 10, REPLY_ACK = 1;       // "110": SOH 110 AAA DD CR / ACK
-constexpr int REQ_BLOCK_WRITE = 40;                     // "130"
-constexpr int REQ_BLOCK_READ = 8, REPLY_BLOCK = 36;     // "140": SOH 140 AAA CR / 140 + 32 digits + CR
-constexpr int READ_BLOCKS = 128, PROGRAM_BLOCKS = 124;  // all blocks; blocks from 0x040
-constexpr int MODEL_CHECK_READS = 5;                    // 0x00E 0x01D 0x030 0x01B 0x01C
-constexpr int SINGLE_WRITES = family::IS_D ? 4 : 0;     // 0x03B .. 0x03E
-
-// What one operation puts on the line.
-struct Traffic {
-    int to_radio = 0;    // bytes the programmer sends
-    int from_radio = 0;  // bytes the radio answers
-    int pauses_ms = 0;   // the pauses the protocol asks for
-    int blocks = 0;
-    int transactions = 0;  // blocks and single-byte transactions
-};
-
-constexpr Traffic READ_TRAFFIC{READ_BLOCKS * 2 * REQ_BLOCK_READ, READ_BLOCKS * 2 * REPLY_BLOCK,
-                               READ_BLOCKS * 7, READ_BLOCKS, READ_BLOCKS};
-constexpr Traffic PROGRAM_TRAFFIC{
-    MODEL_CHECK_READS * REQ_BYTE_READ + SINGLE_WRITES * REQ_BYTE_WRITE +
-        PROGRAM_BLOCKS * (REQ_BLOCK_WRITE + REQ_BLOCK_READ),
-    MODEL_CHECK_READS * REPLY_BYTE_READ + SINGLE_WRITES * REPLY_ACK +
-        PROGRAM_BLOCKS * (REPLY_ACK + REPLY_BLOCK),
-    (MODEL_CHECK_READS + SINGLE_WRITES) * 2 + PROGRAM_BLOCKS * 7, PROGRAM_BLOCKS,
-    PROGRAM_BLOCKS + MODEL_CHECK_READS + SINGLE_WRITES};
-
-struct Sim {
-    pid_t pid = -1;
-    std::string device;
-};
+using bench::PROGRAM_TRAFFIC;
+using bench::READ_TRAFFIC;
+using bench::Traffic;
 
 // The simulator's busy-poll window for the instant runs, in microseconds.
 int g_busy_poll_us = 7000;
 
-// Starts qd6sim and reads the device it prints first.
-Sim start_sim(const char* path, bool paced) {
-    Sim s;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return s;
-    s.pid = fork();
-    if (s.pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        std::string busy = std::to_string(g_busy_poll_us);
-        if (paced)
-            execl(path, path, "--baud", "9600", static_cast<char*>(nullptr));
-        else
-            execl(path, path, "--busy-poll", busy.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') s.device += c;
-    close(out[0]);
-    return s;
+// qd6sim paced like a 9600-baud line, or instant with its busy-poll window.
+bench::Sim start_sim(const char* path, bool paced) {
+    if (paced) return bench::start_sim(path, {"--baud", "9600"});
+    return bench::start_sim(path, {"--busy-poll", std::to_string(g_busy_poll_us)});
 }
 
-void stop_sim(Sim& s) {
-    if (s.pid <= 0) return;
-    kill(s.pid, SIGTERM);
-    int status = 0;
-    while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    s.pid = -1;
-}
+using bench::stop_sim;
 
 struct Measured {
     int rc = 0;
@@ -205,7 +145,7 @@ std::string serve_through_ser2net(ser2net_runner::Ser2net& server, const std::st
 }
 
 Measured run_once(const char* sim_path, bool paced, const Operation& op, bool timed = false, Via via = Via::local) {
-    Sim sim = start_sim(sim_path, paced);
+    bench::Sim sim = start_sim(sim_path, paced);
     Measured m;
     ser2net_runner::Ser2net server;
     platform::SerialPort port;
@@ -264,25 +204,16 @@ Measured median_of(const char* sim_path, bool paced, const Operation& op, int ru
     return all[all.size() / 2];
 }
 
-// One paced run against the two-direction floor: every byte of the frames
-// and of the answers at 11 bits a byte, plus the protocol's pauses.
+// One paced run against the two-direction floor.
 Measured bench_paced(const char* sim_path, const Operation& op, const Traffic& t, Via via) {
     static const char* const VIA[] = {"", " through ser2net, tcp://", " through ser2net, rfc2217://"};
-    const double floor = (t.to_radio + t.from_radio) * BYTE_S + t.pauses_ms / 1000.0;
     const double goal = via == Via::local ? 1.02 : 1.03;
-    const std::string goal_text = bench::fmt("<= %.2f", goal);
     Measured paced = run_once(sim_path, true, op, false, via);
     std::string what = std::string(op.name) + " (" + FAMILY + ")" + VIA[static_cast<int>(via)] + ", qd6sim --baud 9600";
-    if (paced.rc != 0) {
-        bench::print_row(1, what, "failed", "", "", goal_text, false);
-        return paced;
-    }
-    double ratio = paced.wall / floor;
-    bench::print_row(1, what, bench::fmt("%.3f s", paced.wall),
-                     bench::fmt("floor %.3f s", floor) + " (" + std::to_string(t.to_radio) + " bytes to the radio + " +
-                         std::to_string(t.from_radio) + " answer bytes, both directions paced, + " +
-                         std::to_string(t.pauses_ms) + " ms pauses)",
-                     bench::fmt("%.4f", ratio), goal_text, ratio <= goal);
+    if (paced.rc != 0)
+        bench::print_row(1, what, "failed", "", "", bench::fmt("<= %.2f", goal), false);
+    else
+        bench::print_floor_row(1, what, paced.wall, t, goal);
     return paced;
 }
 

@@ -13,7 +13,8 @@ trap 'rm -f "$ROWS"' EXIT INT TERM
 B="$BUILD/bench"
 SIM="$BUILD/tools/qd6sim/qd6sim"
 for f in "$SIM" "$BUILD/qd6a" "$BUILD/qd6d" "$B/qd6bench_link_a" "$B/qd6bench_link_d" \
-         "$B/qd6bench_term" "$B/qd6bench_codec_a" "$B/qd6bench_codec_d"; do
+         "$B/qd6bench_term" "$B/qd6bench_codec_a" "$B/qd6bench_codec_d" \
+         "$BUILD/qd6tool" "$BUILD/qd6tool-a" "$BUILD/qd6tool-d" "$B/qd6bench_tool_a" "$B/qd6bench_tool_d"; do
     [ -x "$f" ] || { echo "run_bench.sh: $f is missing (make bench builds it)" >&2; exit 1; }
 done
 
@@ -21,6 +22,9 @@ START=$(date +%s)
 echo "rows 1-3: the radio link against qd6sim, also through ser2net (about 90 s) ..." >&2
 "$B/qd6bench_link_a" "$SIM" --read --program --ser2net --runs 9 >>"$ROWS"
 "$B/qd6bench_link_d" "$SIM" --program --runs 9 >>"$ROWS"
+echo "rows 1 and 7: qd6tool program on one radio and on eight at once (about 140 s) ..." >&2
+"$B/qd6bench_tool_a" "$SIM" "$BUILD/qd6tool" --radios 8 >>"$ROWS"
+"$B/qd6bench_tool_d" "$SIM" "$BUILD/qd6tool" --radios 8 >>"$ROWS"
 echo "rows 4-5: qd6a and qd6d in a pseudo-terminal ..." >&2
 "$B/qd6bench_term" "$BUILD/qd6a" --runs 10 >>"$ROWS"
 "$B/qd6bench_term" "$BUILD/qd6d" --runs 10 >>"$ROWS"

@@ -21,6 +21,19 @@ uint32_t ms_until_ticks(uint64_t now_ms, uint32_t ticks) {
     return target_ms > now_ms ? static_cast<uint32_t>(target_ms - now_ms) : 1;
 }
 
+// Reply lines as a radio sends them: "140", 32 digits, CR; "120", 2 digits, CR.
+constexpr size_t BLOCK_LINE = 3 + 2 * LINK_BLOCK_SIZE + 1;
+constexpr size_t BYTE_LINE = 3 + 2 + 1;
+
+// The least time `bytes` bytes take on the radio's 9600-baud line, in whole
+// milliseconds rounded down: 10 bits each (start, 8 data bits, one stop bit;
+// the radio's second stop bit only makes them longer).
+uint32_t line_ms_at_least(size_t bytes) { return static_cast<uint32_t>(bytes * 10 * 1000 / 9600); }
+
+// With fewer bytes than this still to come, waking for each costs less than
+// a sleep does.
+constexpr size_t SLEEP_FOR_AT_LEAST = 8;
+
 // SOH, the command, the three address digits, the data as hex digits, CR.
 size_t build_frame(uint8_t* f, const char* command, uint16_t addr, const uint8_t* data, size_t count) {
     size_t n = 0;
@@ -124,11 +137,28 @@ LinkSession::Attempt LinkSession::wait_for_ack() {
     }
 }
 
+// Once the first byte of a reply line is in, the rest of it cannot all be in
+// before the bytes still missing have crossed the line at 9600 baud. Waiting
+// for them in poll() would wake the thread for every byte (36 a block); the
+// session sleeps that long at once instead, never past the reply time-out
+// that started at tick t0, then collects what came.
+void LinkSession::await_rest_of_line(size_t expected_more, uint32_t t0) {
+    const size_t here = rx_len_ - rx_pos_;
+    if (expected_more < here + SLEEP_FOR_AT_LEAST) return;
+    const uint32_t elapsed = platform::ticks_since(t0, ticks());
+    if (elapsed >= REPLY_TIMEOUT_TICKS) return;
+    pause(std::min(line_ms_at_least(expected_more - here - 1),
+                   ms_until_ticks(clock_.now_ms(), REPLY_TIMEOUT_TICKS - elapsed)));
+    rx_emptied_ = false;  // after the wait, a read looks again
+}
+
 // Collects a reply line up to and including its CR into `line` (terminated),
 // its length in `len`. A NAK fails the attempt when `nak_fails`, otherwise it is
 // kept as part of the line. A line that does not fit fails the attempt; the
 // rest of it is read and dropped, so it cannot spill into the next reply.
-LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len) {
+// `expected` is the length of the line a radio sends.
+LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool nak_fails, size_t expected,
+                                               size_t& len) {
     uint32_t t0 = ticks();
     bool too_long = false;
     len = 0;
@@ -147,6 +177,7 @@ LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool 
                 too_long = true;
             }
             if (b == CHAR_CR) return too_long ? Attempt::failed : Attempt::ok;
+            if (len == 1) await_rest_of_line(expected - 1, t0);
             break;
         }
     }
@@ -183,7 +214,7 @@ LinkSession::Attempt LinkSession::write_block_attempt(const uint8_t* image, int 
     if (!send_frame(read_frame, rn)) return Attempt::gone;
     uint8_t line[READBACK_LINE_SIZE];
     size_t len = 0;
-    r = collect_line(line, sizeof line, true, len);
+    r = collect_line(line, sizeof line, true, BLOCK_LINE, len);
     if (r != Attempt::ok) return r;
     // The bytes the read-back stands for, compared with the bytes sent. Its
     // digits are read as every other reply is (lower case included), so that
@@ -203,20 +234,19 @@ LinkSession::Attempt LinkSession::read_block_attempt(int a, uint8_t* block) {
     if (!send_frame(frame, n)) return Attempt::gone;
     uint8_t line1[REPLY_LINE_SIZE];
     size_t len1 = 0;
-    Attempt r = collect_line(line1, sizeof line1, true, len1);
+    Attempt r = collect_line(line1, sizeof line1, true, BLOCK_LINE, len1);
     if (r != Attempt::ok) return r;
 
     pause(FRAME_PAUSE_MS);
     if (!send_frame(frame, n)) return Attempt::gone;
     uint8_t line2[REPLY_LINE_SIZE];
     size_t len2 = 0;
-    r = collect_line(line2, sizeof line2, false, len2);
+    r = collect_line(line2, sizeof line2, false, BLOCK_LINE, len2);
     if (r != Attempt::ok) return r;
 
     // Positions 3 to 34 of the two lines, or as much of them as a short line
     // holds (its CR included): lines that differ there are a mismatch; two
     // equal lines that hold no block are not an answer.
-    constexpr size_t BLOCK_LINE = 3 + 2 * LINK_BLOCK_SIZE + 1;
     auto data_span = [](size_t len) { return len > 3 ? std::min(len, BLOCK_LINE - 1) - 3 : 0; };
     size_t span = data_span(len1);
     if (span != data_span(len2) || std::memcmp(&line1[3], &line2[3], span) != 0) return Attempt::mismatch;
@@ -268,7 +298,7 @@ int LinkSession::read_byte(uint16_t addr, uint8_t& out) {
         Attempt r = send_frame(frame, n) ? Attempt::ok : Attempt::gone;
         uint8_t line[REPLY_LINE_SIZE];
         size_t len = 0;
-        if (r == Attempt::ok) r = collect_line(line, sizeof line, true, len);
+        if (r == Attempt::ok) r = collect_line(line, sizeof line, true, BYTE_LINE, len);
         uint8_t value = 0;
         if (r == Attempt::ok && !reply_bytes(line, len, &value, 1)) r = Attempt::failed;
         if (r == Attempt::ok) {

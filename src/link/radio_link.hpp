@@ -93,7 +93,8 @@ private:
     Got next_byte(uint32_t t0, uint8_t& out);
     bool send_frame(const uint8_t* frame, size_t n);
     Attempt wait_for_ack();
-    Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t& len);
+    void await_rest_of_line(size_t expected_more, uint32_t t0);
+    Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t expected, size_t& len);
     bool may_retry(int& counter);
     bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
     void report_block(int addr);

@@ -28,22 +28,42 @@ public:
 
     // When set, answers arrive one byte every `drip_ms`.
     uint32_t drip_ms = 0;
+    // When set, each answer arrives as a line of that pace delivers it: its
+    // byte k at k * `pace_us` microseconds of the clock after its frame.
+    // answer_in_at: when the last byte of each answer is in.
+    uint32_t pace_us = 0;
+    std::vector<uint64_t> answer_in_at;
 
     bool write_all(const uint8_t* data, size_t n) override {
         std::string frame(reinterpret_cast<const char*>(data), n);
         written.push_back(frame);
         written_at.push_back(platform::clock().now_ms());
-        if (respond) (drip_ms ? pending_ : input_) += respond(frame, static_cast<int>(written.size()));
+        if (!respond) return true;
+        const std::string answer = respond(frame, static_cast<int>(written.size()));
+        if (pace_us) {
+            for (size_t k = 1; k <= answer.size(); ++k)
+                paced_.push_back({(written_at.back() * 1000 + k * pace_us + 999) / 1000, answer[k - 1]});
+            if (!answer.empty()) answer_in_at.push_back(paced_.back().due_ms);
+        } else {
+            (drip_ms ? pending_ : input_) += answer;
+        }
         return true;
     }
     long read_some(uint8_t* buf, size_t n) override {
+        take_paced_bytes_due();
         size_t k = std::min(n, input_.size());
         std::memcpy(buf, input_.data(), k);
         input_.erase(0, k);
         return static_cast<long>(k);
     }
     platform::SerialWait wait_readable(uint32_t timeout_ms) override {
+        take_paced_bytes_due();
         if (!input_.empty()) return platform::SerialWait::readable;
+        if (!paced_.empty() && paced_.front().due_ms <= platform::clock().now_ms() + timeout_ms) {
+            platform::clock().sleep_ms(static_cast<uint32_t>(paced_.front().due_ms - platform::clock().now_ms()));
+            take_paced_bytes_due();
+            return platform::SerialWait::readable;
+        }
         if (!pending_.empty() && drip_ms <= timeout_ms) {
             platform::clock().sleep_ms(drip_ms);
             input_ += pending_[0];
@@ -56,13 +76,26 @@ public:
     void drain() override {
         input_.clear();
         pending_.clear();
+        paced_.clear();
     }
     // Bytes that arrive on their own.
     void arrive(const std::string& s) { input_ += s; }
 
 private:
+    struct PacedByte {
+        uint64_t due_ms;
+        char byte;
+    };
+    void take_paced_bytes_due() {
+        while (!paced_.empty() && paced_.front().due_ms <= platform::clock().now_ms()) {
+            input_ += paced_.front().byte;
+            paced_.erase(paced_.begin());
+        }
+    }
+
     std::string input_;
     std::string pending_;
+    std::vector<PacedByte> paced_;
 };
 
 // What a working radio answers, from `eeprom`.
@@ -320,6 +353,66 @@ TEST_F(LinkProtocolTest, RetryPauseOnlyBetweenAttempts) {
     EXPECT_EQ(out, eeprom[0x200]);
     EXPECT_EQ(line.written.size(), 3u);
     EXPECT_EQ(fake_clock.slept_ms, BLOCK_PAUSE_MS + 2 * RETRY_PAUSE_MS);
+}
+
+// 9600 baud, 11 bits a byte.
+constexpr uint32_t BYTE_US_9600 = 11 * 1000000 / 9600;
+
+TEST_F(LinkProtocolTest, LinesTricklingInAtTheRadiosPaceAreTakenTheMomentTheyAreIn) {
+    // However the session waits for the bytes of a line, the next frame
+    // follows its last byte after the protocol's pause and nothing more.
+    line.pace_us = BYTE_US_9600;
+    line.respond = [&](const std::string& f, int) { return radio_answer(f, eeprom); };
+    uint8_t out = 0;
+    ASSERT_EQ(link_read_byte(0x01D, out), 0);
+    ASSERT_EQ(read_image(), 0);
+    EXPECT_EQ(std::memcmp(radio_image, eeprom, IMAGE_SIZE), 0);
+    std::memset(eeprom, 0, sizeof eeprom);  // the radio now holds what is written
+    line.respond = [&](const std::string& f, int) {
+        const int a = std::stoi(f.substr(4, 3), nullptr, 16);
+        if (f.compare(1, 3, "130") == 0) std::memcpy(&eeprom[a], &radio_image[a], LINK_BLOCK_SIZE);
+        return radio_answer(f, eeprom);
+    };
+    ASSERT_EQ(write_image(0), 0);
+    ASSERT_EQ(line.written.size(), 1 + 2 * 128 + 2 * 124u) << "no attempt repeated";
+    ASSERT_EQ(line.answer_in_at.size(), line.written.size());
+    for (size_t i = 1; i < line.written.size(); ++i) {
+        // The second frame of a block after 5 ms, the next block's after 2 ms.
+        const bool second = line.written[i].compare(1, 3, "140") == 0 &&
+                            line.written[i - 1].compare(4, 3, line.written[i], 4, 3) == 0;
+        EXPECT_EQ(line.written_at[i] - line.answer_in_at[i - 1], second ? FRAME_PAUSE_MS : BLOCK_PAUSE_MS)
+            << "frame " << i << ": " << line.written[i].substr(1);
+    }
+}
+
+TEST_F(LinkProtocolTest, LineThatDoesNotCompleteTimesOutAsASilentOneDoes) {
+    // Waiting for the rest of a line that has begun never stretches the
+    // reply time-out: the attempts end when a silent radio's do.
+    struct Case {
+        const char* name;
+        uint32_t pace_us;
+        bool answers;  // the whole line, or its first byte only
+    } cases[] = {
+        {"the first byte, then nothing", BYTE_US_9600, false},
+        {"the first byte just inside the time-out, the rest too late", 640000, true},
+    };
+    auto attempts_at = [&](const Case* c) {
+        line.written.clear();
+        line.written_at.clear();
+        line.pace_us = c ? c->pace_us : BYTE_US_9600;
+        fake_clock.ms = 3600000;  // the same start each time, so that the ticks fall alike
+        line.respond = [&](const std::string& f, int) {
+            return !c ? std::string() : c->answers ? radio_answer(f, eeprom) : std::string("1");
+        };
+        EXPECT_EQ(read_image(), -1);
+        EXPECT_EQ(line.written.size(), 4u) << "four attempts at the first block";
+        return line.written_at;
+    };
+    const std::vector<uint64_t> silent = attempts_at(nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(attempts_at(&c), silent);
+    }
 }
 
 }  // namespace
