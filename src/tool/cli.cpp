@@ -10,7 +10,8 @@ namespace {
 constexpr const char* DESCRIPTION =
     "qd6tool: KL640 radio programs (.ROM) as readable text. Shows, exports to and imports from YAML, "
     "compares and checks programs and exchanges channel lists as CSV, with the programmers' own "
-    "labels, value texts and rules. Exit status: 0 ok, 1 a difference or a problem found, 2 usage or "
+    "labels, value texts and rules; reads, programs, verifies and clones radios, several at once, "
+    "with a backup of each before it is written. Exit status: 0 ok, 1 a difference or a problem found, 2 usage or "
     "unreadable input.";
 
 void add_family(CLI::App& cmd, Options& o) {
