@@ -284,34 +284,11 @@ int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
     return EXIT_OK;
 }
 
-int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
-    const std::string& file = o.inputs[0];
-    std::string text, error;
-    if (!read_whole_file(file, 1 << 22, text, error)) {
-        err << "qd6tool: " << file << ": " << error << "\n";
-        return EXIT_USAGE;
-    }
-    if (o.base.empty()) {
-        std::memset(radio_image, 0xFF, sizeof radio_image);
-        reset_whole_program();
-        reset_program_header();
-    } else {
-        LoadedProgram base;
-        if (!read_rom(o.base, base, error)) {
-            err << "qd6tool: " << o.base << ": " << error << "\n";
-            return EXIT_USAGE;
-        }
-        if (family_of_image(base.image) != family::LETTER && o.family.empty()) {
-            err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
-            return EXIT_USAGE;
-        }
-        reset_whole_program();
-        take_rom(base);
-    }
-    const int g = o.group - 1;
+int apply_csv_text(const std::string& file, const std::string& text, int group, std::ostream& err) {
+    const int g = group - 1;
     const int in_use = std::min<int>(group_count, GROUP_RECORDS);
-    if (g >= GROUP_RECORDS || g > in_use) {
-        err << "qd6tool: --group " << o.group << ": allowed 1 to " << std::min(in_use + 1, GROUP_RECORDS)
+    if (g < 0 || g >= GROUP_RECORDS || g > in_use) {
+        err << "qd6tool: --group " << group << ": allowed 1 to " << std::min(in_use + 1, GROUP_RECORDS)
             << (family::IS_D ? " (family D has one group)" : " (a new group follows the last)") << "\n";
         return EXIT_USAGE;
     }
@@ -353,7 +330,7 @@ int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
             ++total_channel_count;
             continue;
         }
-        err << file << ":" << row << ": " << why << "\n";
+        err << file << ":" << row << ": " << printable(why) << "\n";
         ++problems;
     }
     if (problems) {
@@ -364,6 +341,32 @@ int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
         err << "qd6tool: " << file << ": no channels; a group needs at least one\n";
         return EXIT_PROBLEM;
     }
+    return EXIT_OK;
+}
+
+int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
+    const std::string& file = o.inputs[0];
+    std::string text, error;
+    if (!read_whole_file(file, 1 << 22, text, error)) {
+        err << "qd6tool: " << file << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    if (o.base.empty()) {
+        new_program();
+    } else {
+        LoadedProgram base;
+        if (!read_rom(o.base, base, error)) {
+            err << "qd6tool: " << o.base << ": " << error << "\n";
+            return EXIT_USAGE;
+        }
+        if (family_of_image(base.image) != family::LETTER && o.family.empty()) {
+            err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
+            return EXIT_USAGE;
+        }
+        reset_whole_program();
+        take_rom(base);
+    }
+    if (int rc = apply_csv_text(file, text, o.group, err); rc != EXIT_OK) return rc;
     if (!write_rom(o.output, error)) {
         err << "qd6tool: " << o.output << ": " << error << "\n";
         return EXIT_USAGE;

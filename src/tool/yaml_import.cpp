@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include "family/family.hpp"
@@ -675,11 +676,15 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     }
     known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups"});
     if (root["family"]) {
-        std::string t;
         lines_["family"] = line_of(root["family"]);
-        if (const auto f = text(root["family"], "family"); f && upper(*f) != std::string(1, family::LETTER))
+        const auto f = text(root["family"], "family");
+        const std::string letter = f ? upper(*f) : "";
+        // The other family's letter is answered with the build that reads it.
+        if (f && letter != "A" && letter != "D")
+            error("family", *f, "allowed A, D");
+        else if (f && letter != std::string(1, family::LETTER))
             error("family", *f, std::string("this is a family ") + family::LETTER + " import (give --family " +
-                                    static_cast<char>(std::tolower(upper(*f)[0])) + ", or run qd6tool)");
+                                    static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
     }
     if (root["header"]) header(root["header"]);
     if (root["factory"]) factory(root["factory"], static_cast<bool>(root["groups"]));
@@ -698,6 +703,9 @@ std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* 
     YAML::Node root;
     try {
         root = YAML::Load(text);
+    } catch (const YAML::DeepRecursion& e) {
+        // yaml-cpp stops there with no more than "bad file".
+        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: lists and maps nested too deeply"}};
     } catch (const YAML::Exception& e) {
         return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg}};
     }
