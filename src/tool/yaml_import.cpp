@@ -151,6 +151,12 @@ void Importer::header_line(const YAML::Node& n, const std::string& key, HeaderTe
         error(key, value, "allowed at most " + std::to_string(HEADER_TEXT_LENGTH) + " characters");
         return;
     }
+    // A header text is one record of the .ROM file: a line break or a Ctrl-Z
+    // in it would end the record and leave a file that no longer reads.
+    if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        error(key, value, "allowed one line of text, without control characters");
+        return;
+    }
     std::memset(t, ' ', HEADER_TEXT_LENGTH);
     std::memcpy(t, value.data(), value.size());
     t[HEADER_TEXT_LENGTH] = '\0';

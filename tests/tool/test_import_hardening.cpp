@@ -57,6 +57,30 @@ TEST_F(ImportHardeningTest, ControlCharactersOfAValueAreShownAsEscapesInItsOneLi
     }
 }
 
+// A header text is a record of the .ROM file: a line break or Ctrl-Z in it
+// used to be written, and the file then no longer read.
+TEST_F(ImportHardeningTest, AHeaderTextWithAControlCharacterIsRefused) {
+    const struct {
+        const char* yaml;
+        const char* line;
+    } cases[] = {
+        {"  name: \"A\\nB\"\n", "header.name: A\\nB: allowed one line of text, without control characters"},
+        {"  telephone: \"T\\rEL\"\n", "header.telephone: T\\rEL: allowed one line"},
+        {"  address: [\"ONE\", \"CUT\\x1AHERE\"]\n", "header.address.2: CUT\\x1AHERE: allowed one line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.yaml);
+        const ToolRun r = refused("import", "header.yaml", own_family() + "header:\n" + c.yaml);
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+    }
+    // Printable texts up to the record's length still go in, and read back.
+    write_file(path("ok.yaml"), own_family() + "header:\n  name: \"~ODD [TEXT] {30 CHARACTERS} |\"\n");
+    ASSERT_EQ(run_tool({"import", path("ok.yaml"), "-o", path("OK.ROM")}).status, 0);
+    const ToolRun show = run_tool({"show", path("OK.ROM")});
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(show.out.find("~ODD [TEXT] {30 CHARACTERS} |"), std::string::npos) << show.out;
+}
+
 TEST_F(ImportHardeningTest, AFamilyThatIsNeitherAnswersWithTheLettersAllowed) {
     for (const char* value : {"\"\"", "Q", "\"AD\""}) {
         SCOPED_TRACE(value);
