@@ -26,6 +26,9 @@ int load_program(const Options& o, const std::string& path, std::ostream& err);
 // the status after its errors on `err`, one line each.
 int apply_yaml_text(const Options& o, const std::string& path, const std::string& text, bool rules, std::ostream& err,
                     bool* model_changed = nullptr);
+// The channels of group `group` (1-based; 0: all groups) of the program in
+// memory as a CSV channel list; what the list cannot hold is said on `err`.
+std::string csv_text(int group, std::ostream& err);
 // Takes the CSV channel list `text` (read from `path`) as group `group`
 // (1-based) of the program in memory, as import-csv does: EXIT_OK, or the
 // status after its errors on `err`, one line each.

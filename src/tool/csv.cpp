@@ -252,6 +252,24 @@ bool room_for_channel(int g) {
 
 }  // namespace
 
+std::string csv_text(int group, std::ostream& err) {
+    const int n = std::min<int>(group_count, GROUP_RECORDS);
+    std::string text;
+    for (const char* c : COLUMNS) text += std::string(text.empty() ? "" : ",") + c;
+    text += "\n";
+    int location = 0;
+    bool lossy = false;
+    for (int g = 0; g < n; ++g) {
+        if (group && g != group - 1) continue;
+        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
+            ++location;
+            const std::string comment = "group " + std::to_string(g + 1) + " channel " + std::to_string(c + 1);
+            text += csv_row(group ? c + 1 : location, groups[g].channels[c], comment, err, lossy);
+        }
+    }
+    return text;
+}
+
 int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
     const int n = std::min<int>(group_count, GROUP_RECORDS);
@@ -259,19 +277,7 @@ int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
         err << "qd6tool: " << o.inputs[0] << ": no group " << o.group << " (the program has " << n << ")\n";
         return EXIT_USAGE;
     }
-    std::string text;
-    for (const char* c : COLUMNS) text += std::string(text.empty() ? "" : ",") + c;
-    text += "\n";
-    int location = 0;
-    bool lossy = false;
-    for (int g = 0; g < n; ++g) {
-        if (o.group && g != o.group - 1) continue;
-        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
-            ++location;
-            const std::string comment = "group " + std::to_string(g + 1) + " channel " + std::to_string(c + 1);
-            text += csv_row(o.group ? c + 1 : location, groups[g].channels[c], comment, err, lossy);
-        }
-    }
+    const std::string text = csv_text(o.group, err);
     if (o.output.empty() || o.output == "-") {
         out << text;
         return EXIT_OK;

@@ -81,7 +81,7 @@ private:
 };
 
 std::optional<std::string> Importer::text(const YAML::Node& n, const std::string& key) {
-    if (n.IsScalar()) return n.Scalar();
+    if (n.IsScalar()) return characters_as_bytes(n.Scalar());
     if (n.IsNull()) return std::string();
     lines_.emplace(key, line_of(n));
     error(key, "", "a value is expected here");
@@ -361,32 +361,46 @@ bool Importer::tags_of(const YAML::Node& m, const std::string& prefix, uint8_t k
         error(key, "", "a map of tag numbers to texts is expected here");
         return false;
     }
-    bool changed = false;
+    // The menu's tags of this kind as the program has them. An entry that is
+    // one of them is kept as it is and not checked again, as any value left
+    // unchanged (a program from elsewhere may hold numbers no screen offers).
+    std::vector<Tag> before;
+    for (const Tag& t : menu_tags_[menu])
+        if (t.kind == kind) before.push_back(t);
+    std::vector<Tag> unmatched = before;
     for (const auto& kv : list) {
         const std::string number = kv.first.Scalar();
         const std::string k = key + "." + number;
-        std::string t;
-        if (differs(kv.second, k, &t)) changed = true;
-        const int highest = kind == 0 ? 9 : 99;
+        lines_[k] = line_of(kv.second);
+        const std::optional<std::string> t = text(kv.second, k);
+        if (!t) continue;
+        const auto same = std::find_if(unmatched.begin(), unmatched.end(), [&](const Tag& b) {
+            return tag_number_text(b) == number && tag_text(b) == *t;
+        });
+        if (same != unmatched.end()) {
+            out.push_back(*same);
+            unmatched.erase(same);
+            continue;
+        }
+        changed_.insert(k);
         const size_t digits = kind == 0 ? 1 : 2;
         if (number.size() != digits || !std::all_of(number.begin(), number.end(), ::isdigit)) {
             error(k, number, "allowed numbers " + std::string(kind == 0 ? "0 to 9" : "00 to 99"));
             continue;
         }
-        if (t.size() > 8) {
-            error(k, t, "allowed at most 8 characters");
+        if (t->size() > 8) {
+            error(k, *t, "allowed at most 8 characters");
             continue;
         }
         Tag tag{static_cast<uint8_t>(menu + 1), kind, static_cast<uint8_t>(std::stoi(number)), {}};
-        if (tag.number > highest) continue;
         std::memset(tag.text, ' ', sizeof tag.text);
-        std::memcpy(tag.text, t.data(), t.size());
+        std::memcpy(tag.text, t->data(), t->size());
         out.push_back(tag);
     }
-    // A tag left out of the list is a tag removed.
-    for (const auto& b : base_)
-        if (b.first.rfind(key + ".", 0) == 0 && !list[b.first.substr(key.size() + 1)]) changed = true;
-    return changed;
+    // Any other tags than before, or in another order, are a change; a tag
+    // left out of the list is a tag removed.
+    const auto same_bytes = [](const Tag& a, const Tag& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return !std::equal(out.begin(), out.end(), before.begin(), before.end(), same_bytes);
 }
 
 void Importer::menu(const YAML::Node& m, int index, int base_count) {

@@ -3,9 +3,12 @@
 // written.
 #include "tool/tool_fixture.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "family/family.hpp"
+#include "image/model.hpp"
 #include "tool/cli.hpp"
 #include "tool/commands.hpp"
 #include "tool/program_files.hpp"
@@ -33,6 +36,15 @@ protected:
         return r;
     }
     static std::string own_family() { return std::string("family: ") + family::LETTER + "\n"; }
+    // P.ROM exported as P.yaml, then imported (onto P.ROM with `base`) as Q.ROM.
+    ToolRun round_trip(bool base) {
+        write_program(path("P.ROM"));
+        const ToolRun e = run_tool({"export", path("P.ROM"), "-o", path("P.yaml")});
+        EXPECT_EQ(e.status, 0) << e.err;
+        std::vector<std::string> args = {"import", path("P.yaml"), "-o", path("Q.ROM")};
+        if (base) args.insert(args.end(), {"--base", path("P.ROM")});
+        return run_tool(args);
+    }
 };
 
 TEST_F(ImportHardeningTest, ControlCharactersOfAValueAreShownAsEscapesInItsOneLine) {
@@ -79,6 +91,53 @@ TEST_F(ImportHardeningTest, AHeaderTextWithAControlCharacterIsRefused) {
     const ToolRun show = run_tool({"show", path("OK.ROM")});
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_NE(show.out.find("~ODD [TEXT] {30 CHARACTERS} |"), std::string::npos) << show.out;
+}
+
+// Texts from a radio may hold bytes from 0x80 up. The export used to write
+// each as U+FFFD, and import then refused the text or wrote other bytes.
+TEST_F(ImportHardeningTest, BytesFrom0x80UpInTextsComeBackAsTheSameBytes) {
+    build_program();
+    std::memcpy(program_header.name, "CAF\xC9 \x80\xFF", 7);
+    if constexpr (family::IS_A) {
+        std::memcpy(groups[0].channels[2].channel_tag, "\xE9T\xC9 \xA0   ", 8);
+        std::memcpy(tags[0].text, "\xB0\xFE      ", 8);
+    }
+    for (const bool base : {true, false}) {
+        SCOPED_TRACE(base ? "onto the base" : "onto a new program");
+        const ToolRun r = round_trip(base);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(without_date(read_file(path("Q.ROM"))) == without_date(read_file(path("P.ROM"))));
+    }
+    // The file itself is plain ASCII, the bytes written as escapes.
+    const std::string yaml = read_file(path("P.yaml"));
+    EXPECT_TRUE(std::all_of(yaml.begin(), yaml.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+    EXPECT_NE(yaml.find("name: \"CAF\\xc9 \\x80\\u00ff"), std::string::npos) << yaml;
+}
+
+// Status and call tags no screen makes (a number out of range, a number twice)
+// used to be refused even when the file left them as they were.
+TEST_F(ImportHardeningTest, TagsOfAProgramFromElsewhereAreKeptWhenTheFileLeavesThemAlone) {
+    if constexpr (family::IS_D) GTEST_SKIP() << "family D has no tags";
+    build_program();
+    // A status tag numbered 42, and a second call tag 12 beside DEPOT.
+    const Tag odd[] = {{1, 0, 42, {'F', 'A', 'R', ' ', ' ', ' ', ' ', ' '}}, {1, 1, 12, {'A', 'G', 'A', 'I', 'N', ' ', ' ', ' '}}};
+    for (const Tag& t : odd) {
+        tags[total_status_tags + total_call_tags] = t;
+        ++(t.kind == 0 ? total_status_tags : total_call_tags);
+        ++(t.kind == 0 ? selcall_menus[0].status_tag_count : selcall_menus[0].call_tag_count);
+    }
+    const ToolRun r = round_trip(true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(without_date(read_file(path("Q.ROM"))) == without_date(read_file(path("P.ROM"))));
+    // A tag the file does change is checked as before.
+    std::string yaml = read_file(path("P.yaml"));
+    const size_t at = yaml.find("42: \"FAR\"");
+    ASSERT_NE(at, std::string::npos) << yaml;
+    yaml.replace(at, 2, "43");
+    write_file(path("P.yaml"), yaml);
+    const ToolRun changed = run_tool({"import", path("P.yaml"), "--base", path("P.ROM"), "-o", path("R.ROM")});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.err.find("status_tags.43: 43: allowed numbers 0 to 9"), std::string::npos) << changed.err;
 }
 
 TEST_F(ImportHardeningTest, AFamilyThatIsNeitherAnswersWithTheLettersAllowed) {
