@@ -8,6 +8,7 @@
 #include "tool/program_tree.hpp"
 #include "tool/radio_commands.hpp"
 #include "tool/findings.hpp"
+#include "tool/settings.hpp"
 #include "tool/show.hpp"
 #include "tool/yaml_export.hpp"
 #include "tool/yaml_import.hpp"
@@ -33,19 +34,12 @@ int check_family(const Options& o, const std::string& path, char found, std::ost
     return EXIT_USAGE;
 }
 
-// A new program, as the programmers start: an erased image, the resets, no name.
-void new_program() {
-    std::memset(radio_image, 0xFF, sizeof radio_image);
-    reset_whole_program();
-    reset_program_header();
-}
-
 void print_errors(const std::string& path, const std::vector<ImportError>& errors, std::ostream& err) {
     for (const ImportError& e : errors) {
         err << path << ":" << e.line << ": ";
-        if (!e.key.empty()) err << e.key << ": ";
-        if (!e.value.empty()) err << e.value << ": ";
-        err << e.message << "\n";
+        if (!e.key.empty()) err << printable(e.key) << ": ";
+        if (!e.value.empty()) err << printable(e.value) << ": ";
+        err << printable(e.message) << "\n";
     }
 }
 
@@ -57,6 +51,13 @@ int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostre
         err << "qd6tool: " << path << ": " << error << "\n";
         return EXIT_USAGE;
     }
+    return apply_yaml_text(o, path, text, rules, err, model_changed);
+}
+
+}  // namespace
+
+int apply_yaml_text(const Options& o, const std::string& path, const std::string& text, bool rules, std::ostream& err,
+                    bool* model_changed) {
     if (const char f = yaml_family(text); f && !o.family.empty() && f != OWN_FAMILY) {
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
@@ -66,6 +67,8 @@ int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostre
     print_errors(path, errors, err);
     return EXIT_PROBLEM;
 }
+
+namespace {
 
 bool write_text(const std::string& path, const std::string& text, std::ostream& out, std::ostream& err) {
     if (path.empty() || path == "-") {

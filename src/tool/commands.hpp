@@ -21,6 +21,19 @@ std::vector<Change> compare_values(const std::vector<FlatValue> (&sides)[2]);
 // after saying why it cannot be read (EXIT_PROBLEM for a YAML file with errors).
 int load_program(const Options& o, const std::string& path, std::ostream& err);
 
+// Applies the YAML program `text` (read from `path`) to the program in
+// memory, as import (with `rules`) and the reading commands do: EXIT_OK, or
+// the status after its errors on `err`, one line each.
+int apply_yaml_text(const Options& o, const std::string& path, const std::string& text, bool rules, std::ostream& err,
+                    bool* model_changed = nullptr);
+// The channels of group `group` (1-based; 0: all groups) of the program in
+// memory as a CSV channel list; what the list cannot hold is said on `err`.
+std::string csv_text(int group, std::ostream& err);
+// Takes the CSV channel list `text` (read from `path`) as group `group`
+// (1-based) of the program in memory, as import-csv does: EXIT_OK, or the
+// status after its errors on `err`, one line each.
+int apply_csv_text(const std::string& path, const std::string& text, int group, std::ostream& err);
+
 int run_show(const Options& o, std::ostream& out, std::ostream& err);
 int run_export(const Options& o, std::ostream& out, std::ostream& err);
 int run_import(const Options& o, std::ostream& out, std::ostream& err);

@@ -252,6 +252,24 @@ bool room_for_channel(int g) {
 
 }  // namespace
 
+std::string csv_text(int group, std::ostream& err) {
+    const int n = std::min<int>(group_count, GROUP_RECORDS);
+    std::string text;
+    for (const char* c : COLUMNS) text += std::string(text.empty() ? "" : ",") + c;
+    text += "\n";
+    int location = 0;
+    bool lossy = false;
+    for (int g = 0; g < n; ++g) {
+        if (group && g != group - 1) continue;
+        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
+            ++location;
+            const std::string comment = "group " + std::to_string(g + 1) + " channel " + std::to_string(c + 1);
+            text += csv_row(group ? c + 1 : location, groups[g].channels[c], comment, err, lossy);
+        }
+    }
+    return text;
+}
+
 int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
     const int n = std::min<int>(group_count, GROUP_RECORDS);
@@ -259,19 +277,7 @@ int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
         err << "qd6tool: " << o.inputs[0] << ": no group " << o.group << " (the program has " << n << ")\n";
         return EXIT_USAGE;
     }
-    std::string text;
-    for (const char* c : COLUMNS) text += std::string(text.empty() ? "" : ",") + c;
-    text += "\n";
-    int location = 0;
-    bool lossy = false;
-    for (int g = 0; g < n; ++g) {
-        if (o.group && g != o.group - 1) continue;
-        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
-            ++location;
-            const std::string comment = "group " + std::to_string(g + 1) + " channel " + std::to_string(c + 1);
-            text += csv_row(o.group ? c + 1 : location, groups[g].channels[c], comment, err, lossy);
-        }
-    }
+    const std::string text = csv_text(o.group, err);
     if (o.output.empty() || o.output == "-") {
         out << text;
         return EXIT_OK;
@@ -284,34 +290,11 @@ int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
     return EXIT_OK;
 }
 
-int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
-    const std::string& file = o.inputs[0];
-    std::string text, error;
-    if (!read_whole_file(file, 1 << 22, text, error)) {
-        err << "qd6tool: " << file << ": " << error << "\n";
-        return EXIT_USAGE;
-    }
-    if (o.base.empty()) {
-        std::memset(radio_image, 0xFF, sizeof radio_image);
-        reset_whole_program();
-        reset_program_header();
-    } else {
-        LoadedProgram base;
-        if (!read_rom(o.base, base, error)) {
-            err << "qd6tool: " << o.base << ": " << error << "\n";
-            return EXIT_USAGE;
-        }
-        if (family_of_image(base.image) != family::LETTER && o.family.empty()) {
-            err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
-            return EXIT_USAGE;
-        }
-        reset_whole_program();
-        take_rom(base);
-    }
-    const int g = o.group - 1;
+int apply_csv_text(const std::string& file, const std::string& text, int group, std::ostream& err) {
+    const int g = group - 1;
     const int in_use = std::min<int>(group_count, GROUP_RECORDS);
-    if (g >= GROUP_RECORDS || g > in_use) {
-        err << "qd6tool: --group " << o.group << ": allowed 1 to " << std::min(in_use + 1, GROUP_RECORDS)
+    if (g < 0 || g >= GROUP_RECORDS || g > in_use) {
+        err << "qd6tool: --group " << group << ": allowed 1 to " << std::min(in_use + 1, GROUP_RECORDS)
             << (family::IS_D ? " (family D has one group)" : " (a new group follows the last)") << "\n";
         return EXIT_USAGE;
     }
@@ -353,7 +336,7 @@ int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
             ++total_channel_count;
             continue;
         }
-        err << file << ":" << row << ": " << why << "\n";
+        err << file << ":" << row << ": " << printable(why) << "\n";
         ++problems;
     }
     if (problems) {
@@ -364,6 +347,32 @@ int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
         err << "qd6tool: " << file << ": no channels; a group needs at least one\n";
         return EXIT_PROBLEM;
     }
+    return EXIT_OK;
+}
+
+int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
+    const std::string& file = o.inputs[0];
+    std::string text, error;
+    if (!read_whole_file(file, 1 << 22, text, error)) {
+        err << "qd6tool: " << file << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    if (o.base.empty()) {
+        new_program();
+    } else {
+        LoadedProgram base;
+        if (!read_rom(o.base, base, error)) {
+            err << "qd6tool: " << o.base << ": " << error << "\n";
+            return EXIT_USAGE;
+        }
+        if (family_of_image(base.image) != family::LETTER && o.family.empty()) {
+            err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
+            return EXIT_USAGE;
+        }
+        reset_whole_program();
+        take_rom(base);
+    }
+    if (int rc = apply_csv_text(file, text, o.group, err); rc != EXIT_OK) return rc;
     if (!write_rom(o.output, error)) {
         err << "qd6tool: " << o.output << ": " << error << "\n";
         return EXIT_USAGE;

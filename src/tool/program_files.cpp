@@ -9,6 +9,7 @@
 
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
+#include "image/model.hpp"
 #include "platform/files.hpp"
 
 namespace tool {
@@ -79,6 +80,12 @@ bool read_rom(const std::string& path, LoadedProgram& out, std::string& error) {
 }
 
 char family_of_image(const uint8_t* image) { return image[bytemap::DATA_KIND.offset] == 1 ? 'D' : 'A'; }
+
+void new_program() {
+    std::memset(radio_image, 0xFF, sizeof radio_image);
+    reset_whole_program();
+    reset_program_header();
+}
 
 void take_rom(const LoadedProgram& program) {
     loaded_program = program;

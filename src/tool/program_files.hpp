@@ -16,6 +16,9 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
 bool read_rom(const std::string& path, LoadedProgram& out, std::string& error);
 // The family a program image is for: 'D' when its data-kind byte is 1, else 'A'.
 char family_of_image(const uint8_t* image);
+// Makes a new program the program in memory, as the programmers start: an
+// erased image, the resets, no name.
+void new_program();
 // Makes `program` the program in memory (header texts, image, working model).
 void take_rom(const LoadedProgram& program);
 // Encodes the program in memory (unless `encode` is false: the image as it

@@ -48,6 +48,18 @@ const Node* Node::find(const std::string& k) const {
     return nullptr;
 }
 
+std::string tag_number_text(const Tag& t) {
+    char number[8];
+    std::snprintf(number, sizeof number, t.kind == 0 ? "%d" : "%02d", t.number);
+    return number;
+}
+
+std::string tag_text(const Tag& t) {
+    std::string s = fixed_text(t.text, sizeof t.text);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
 namespace {
 
 Node number_id(const char* key, const char* label, int n) {
@@ -96,19 +108,12 @@ Node describe_id_memories() {
     return list;
 }
 
-std::string tag_text(const Tag& t) {
-    std::string s = fixed_text(t.text, sizeof t.text);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
-
 void add_tags(Node& menu, int m, uint8_t kind) {
     Node& tags_node = menu.add(Node::section(kind == 0 ? "status_tags" : "call_tags",
                                              kind == 0 ? "STATUS TAG" : "CALL TAG"));
     for (const Tag& t : tags) {
         if (t.menu_number != m + 1 || t.kind != kind) continue;
-        char number[8];
-        std::snprintf(number, sizeof number, kind == 0 ? "%d" : "%02d", t.number);
+        const std::string number = tag_number_text(t);
         tags_node.add(Node::value(number, number, tag_text(t)));
     }
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct Tag;
+
 namespace tool {
 
 struct Node {
@@ -28,6 +30,10 @@ struct Node {
 
 // The whole program held in memory.
 Node describe_program();
+
+// A status or call tag's key ("3", "07") and text (without trailing blanks).
+std::string tag_number_text(const Tag& t);
+std::string tag_text(const Tag& t);
 
 // Every value with the labels of its path ("group 2 channel 5 RX FREQUENCY (MHz)"),
 // in tree order.

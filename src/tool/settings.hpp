@@ -48,6 +48,16 @@ std::string trim_label(const char* label);
 std::string trim(std::string_view text);
 // The text in capitals (value texts are matched whatever the case).
 std::string upper(std::string_view text);
+// The text as an error message shows a file's text: control characters
+// (a line break in a YAML value, a CR in a quoted CSV cell) as \n, \r, \t
+// or \xHH, so that every message stays one line and moves no cursor.
+std::string printable(std::string_view text);
+// The radio's bytes as a text for a YAML file, which holds UTF-8: each byte
+// from 0x80 up becomes the character of that number (U+0080 to U+00FF).
+std::string bytes_as_characters(std::string_view bytes);
+// And back: each character U+0080 to U+00FF becomes its byte again; every
+// other character and byte stays as it is.
+std::string characters_as_bytes(std::string_view text);
 
 // The text of stored value v, as the screens show it (without padding).
 std::string value_text(const Scalar& s, int v);

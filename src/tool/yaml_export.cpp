@@ -3,6 +3,8 @@
 #include <regex>
 #include <yaml-cpp/yaml.h>
 
+#include "tool/settings.hpp"
+
 namespace tool {
 
 namespace {
@@ -36,7 +38,7 @@ void emit_node(YAML::Emitter& e, const Node& n) {
         if (plain_number(n.text))
             e << n.text;
         else
-            e << YAML::DoubleQuoted << n.text;
+            e << YAML::DoubleQuoted << bytes_as_characters(n.text);
         break;
     case Node::Kind::list: {
         const bool flow = !n.items.empty() && n.items.front().kind == Node::Kind::value;
@@ -57,7 +59,10 @@ void emit_node(YAML::Emitter& e, const Node& n) {
 }  // namespace
 
 std::string render_yaml(const Node& root) {
+    // Texts from a radio may hold any byte: the file shows those from 0x80
+    // up as escapes ("\xE9"), which import reads back as the same bytes.
     YAML::Emitter e;
+    e.SetOutputCharset(YAML::EscapeNonAscii);
     e << YAML::Comment("KL640 program; qd6tool import turns it back into a .ROM file");
     emit_node(e, root);
     return std::string(e.c_str()) + "\n";

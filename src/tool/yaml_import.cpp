@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include "family/family.hpp"
@@ -80,7 +81,7 @@ private:
 };
 
 std::optional<std::string> Importer::text(const YAML::Node& n, const std::string& key) {
-    if (n.IsScalar()) return n.Scalar();
+    if (n.IsScalar()) return characters_as_bytes(n.Scalar());
     if (n.IsNull()) return std::string();
     lines_.emplace(key, line_of(n));
     error(key, "", "a value is expected here");
@@ -148,6 +149,12 @@ void Importer::header_line(const YAML::Node& n, const std::string& key, HeaderTe
     if (!differs(n, key, &value)) return;
     if (value.size() > static_cast<size_t>(HEADER_TEXT_LENGTH)) {
         error(key, value, "allowed at most " + std::to_string(HEADER_TEXT_LENGTH) + " characters");
+        return;
+    }
+    // A header text is one record of the .ROM file: a line break or a Ctrl-Z
+    // in it would end the record and leave a file that no longer reads.
+    if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        error(key, value, "allowed one line of text, without control characters");
         return;
     }
     std::memset(t, ' ', HEADER_TEXT_LENGTH);
@@ -354,32 +361,46 @@ bool Importer::tags_of(const YAML::Node& m, const std::string& prefix, uint8_t k
         error(key, "", "a map of tag numbers to texts is expected here");
         return false;
     }
-    bool changed = false;
+    // The menu's tags of this kind as the program has them. An entry that is
+    // one of them is kept as it is and not checked again, as any value left
+    // unchanged (a program from elsewhere may hold numbers no screen offers).
+    std::vector<Tag> before;
+    for (const Tag& t : menu_tags_[menu])
+        if (t.kind == kind) before.push_back(t);
+    std::vector<Tag> unmatched = before;
     for (const auto& kv : list) {
         const std::string number = kv.first.Scalar();
         const std::string k = key + "." + number;
-        std::string t;
-        if (differs(kv.second, k, &t)) changed = true;
-        const int highest = kind == 0 ? 9 : 99;
+        lines_[k] = line_of(kv.second);
+        const std::optional<std::string> t = text(kv.second, k);
+        if (!t) continue;
+        const auto same = std::find_if(unmatched.begin(), unmatched.end(), [&](const Tag& b) {
+            return tag_number_text(b) == number && tag_text(b) == *t;
+        });
+        if (same != unmatched.end()) {
+            out.push_back(*same);
+            unmatched.erase(same);
+            continue;
+        }
+        changed_.insert(k);
         const size_t digits = kind == 0 ? 1 : 2;
         if (number.size() != digits || !std::all_of(number.begin(), number.end(), ::isdigit)) {
             error(k, number, "allowed numbers " + std::string(kind == 0 ? "0 to 9" : "00 to 99"));
             continue;
         }
-        if (t.size() > 8) {
-            error(k, t, "allowed at most 8 characters");
+        if (t->size() > 8) {
+            error(k, *t, "allowed at most 8 characters");
             continue;
         }
         Tag tag{static_cast<uint8_t>(menu + 1), kind, static_cast<uint8_t>(std::stoi(number)), {}};
-        if (tag.number > highest) continue;
         std::memset(tag.text, ' ', sizeof tag.text);
-        std::memcpy(tag.text, t.data(), t.size());
+        std::memcpy(tag.text, t->data(), t->size());
         out.push_back(tag);
     }
-    // A tag left out of the list is a tag removed.
-    for (const auto& b : base_)
-        if (b.first.rfind(key + ".", 0) == 0 && !list[b.first.substr(key.size() + 1)]) changed = true;
-    return changed;
+    // Any other tags than before, or in another order, are a change; a tag
+    // left out of the list is a tag removed.
+    const auto same_bytes = [](const Tag& a, const Tag& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return !std::equal(out.begin(), out.end(), before.begin(), before.end(), same_bytes);
 }
 
 void Importer::menu(const YAML::Node& m, int index, int base_count) {
@@ -675,11 +696,15 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     }
     known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups"});
     if (root["family"]) {
-        std::string t;
         lines_["family"] = line_of(root["family"]);
-        if (const auto f = text(root["family"], "family"); f && upper(*f) != std::string(1, family::LETTER))
+        const auto f = text(root["family"], "family");
+        const std::string letter = f ? upper(*f) : "";
+        // The other family's letter is answered with the build that reads it.
+        if (f && letter != "A" && letter != "D")
+            error("family", *f, "allowed A, D");
+        else if (f && letter != std::string(1, family::LETTER))
             error("family", *f, std::string("this is a family ") + family::LETTER + " import (give --family " +
-                                    static_cast<char>(std::tolower(upper(*f)[0])) + ", or run qd6tool)");
+                                    static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
     }
     if (root["header"]) header(root["header"]);
     if (root["factory"]) factory(root["factory"], static_cast<bool>(root["groups"]));
@@ -698,6 +723,9 @@ std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* 
     YAML::Node root;
     try {
         root = YAML::Load(text);
+    } catch (const YAML::DeepRecursion& e) {
+        // yaml-cpp stops there with no more than "bad file".
+        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: lists and maps nested too deeply"}};
     } catch (const YAML::Exception& e) {
         return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg}};
     }
