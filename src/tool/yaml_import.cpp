@@ -39,9 +39,11 @@ private:
     std::map<std::string, int> lines_;
     std::set<std::string> changed_;
     std::vector<ImportError> errors_;
+    std::set<std::string> refused_;  // keys whose value was refused as read
     int root_line_ = 0;
 
     void error(const std::string& key, const std::string& value, const std::string& message) {
+        refused_.insert(key);
         auto l = lines_.find(key);
         errors_.push_back({l != lines_.end() ? l->second : root_line_, display_key(key), value, message});
     }
@@ -670,9 +672,11 @@ void Importer::groups_of(const YAML::Node& list) {
 }
 
 // The rules that involve a changed value; what the program had before is
-// not reported again.
+// not reported again, nor what follows from a value already refused (the
+// program then holds the value that stands in for it).
 void Importer::report_findings() {
     for (const Finding& f : check_program()) {
+        if (refused_.count(f.keys.front())) continue;
         const auto changed = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) {
             if (changed_.count(k)) return true;
             // A list that changed length changes every rule about it.

@@ -91,6 +91,14 @@ TEST_F(YamlTest, AChangeBringsWhatThePageBringsWithItUnlessTheFileSaysOtherwise)
     }
 }
 
+// Error lines that name the key (the key as the message writes it, then the value).
+int lines_naming(const std::string& err, const std::string& key) {
+    const std::string word = key.substr(0, key.find(':'));
+    int n = 0;
+    for (size_t at = err.find(word + ": "); at != std::string::npos; at = err.find(word + ": ", at + 1)) ++n;
+    return n;
+}
+
 struct RuleCase {
     const char* name;
     std::function<void(YAML::Node)> edit;
@@ -139,6 +147,7 @@ TEST_F(YamlTest, ImportRefusesWhatTheScreensRefuseAndWritesNothing) {
         EXPECT_NE(r.err.find(path("bad.yaml") + ":"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string(c.key) + ": "), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(lines_naming(r.err, c.key), 1) << "one error for one refused value\n" << r.err;
         EXPECT_NE(r.err.find("nothing written"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(path("OUT.ROM")));
     }
