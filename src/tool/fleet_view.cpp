@@ -1,12 +1,15 @@
 #include "tool/fleet_view.hpp"
 
 #include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace tool {
 namespace {
 
 constexpr int BAR_WIDTH = 20;
-constexpr size_t LIVE_WIDTH = 79;
+constexpr int LIVE_WIDTH = 79;
+constexpr int NARROWEST = 20;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 
 std::string bar(int done, int total) {
@@ -40,8 +43,20 @@ std::string progress_line(const PortProgress& p, size_t width) {
     return line;
 }
 
-FleetView::FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports)
-    : out_(out), live_(live), start_(std::chrono::steady_clock::now()) {
+TermSize terminal_size(std::FILE* out) {
+    TermSize size;
+    winsize w{};
+    const int fd = out ? fileno(out) : -1;
+    if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
+        size.rows = w.ws_row;
+        size.columns = w.ws_col;
+    }
+    return size;
+}
+
+FleetView::FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports, std::function<TermSize()> size)
+    : out_(out), live_(live), size_(std::move(size)), start_(std::chrono::steady_clock::now()) {
+    if (!size_) size_ = [out] { return terminal_size(out); };
     for (const std::string& name : ports) {
         PortProgress p;
         p.port = name;
@@ -100,6 +115,31 @@ void FleetView::close() {
     if (live_) redraw_locked(true);
 }
 
+// The lines of one picture: every port when they fit above the cursor's
+// last row; otherwise the ports at work first, then the others, and a last
+// line that counts the ports left out.
+std::vector<std::string> FleetView::live_lines(TermSize size) const {
+    const size_t width = static_cast<size_t>(std::clamp(size.columns - 1, NARROWEST, LIVE_WIDTH));
+    const size_t rows = static_cast<size_t>(std::max(size.rows - 1, 2));
+    std::vector<const PortProgress*> shown;
+    for (const PortProgress& p : ports_) shown.push_back(&p);
+    std::vector<std::string> lines;
+    if (shown.size() > rows) {
+        std::stable_partition(shown.begin(), shown.end(), [](const PortProgress* p) { return !p->finished; });
+        shown.resize(rows - 1);
+    }
+    for (const PortProgress* p : shown) lines.push_back(progress_line(*p, width));
+    if (shown.size() < ports_.size()) {
+        const size_t finished = static_cast<size_t>(
+            std::count_if(ports_.begin(), ports_.end(), [](const PortProgress& p) { return p.finished; }));
+        std::string more = "+ " + std::to_string(ports_.size() - shown.size()) + " more ports; " +
+                           std::to_string(finished) + " of " + std::to_string(ports_.size()) + " finished";
+        if (more.size() > width) more.resize(width);
+        lines.push_back(more);
+    }
+    return lines;
+}
+
 // Moves up over the lines drawn before and writes each one again, cleared to
 // the end of the line, in one write: no flicker, however many ports.
 void FleetView::redraw_locked(bool force) {
@@ -107,8 +147,12 @@ void FleetView::redraw_locked(bool force) {
     if (!force && drawn_ && now - last_draw_ < REDRAW_INTERVAL) return;
     last_draw_ = now;
     std::string frame;
-    if (drawn_) frame += "\x1b[" + std::to_string(ports_.size()) + "A";
-    for (const PortProgress& p : ports_) frame += "\r" + progress_line(p, LIVE_WIDTH) + "\x1b[K\n";
+    if (drawn_ && lines_drawn_ > 0) frame += "\x1b[" + std::to_string(lines_drawn_) + "A";
+    const std::vector<std::string> lines = live_lines(size_());
+    for (const std::string& line : lines) frame += "\r" + line + "\x1b[K\n";
+    // A picture shorter than the last one (a window made smaller) clears what is left below it.
+    if (lines.size() < lines_drawn_) frame += "\x1b[J";
+    lines_drawn_ = lines.size();
     drawn_ = true;
     std::fwrite(frame.data(), 1, frame.size(), out_);
     std::fflush(out_);

@@ -4,6 +4,7 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,10 +25,22 @@ struct PortProgress {
 // "/dev/ttyUSB0  writing   [#########.........]  45%  58/128  r0   6.4s"
 std::string progress_line(const PortProgress& p, size_t width);
 
+// The terminal's size in character cells.
+struct TermSize {
+    int rows = 25;
+    int columns = 80;
+};
+
+// The size of the terminal `out` writes to; 25 x 80 when it has none.
+TermSize terminal_size(std::FILE* out);
+
 class FleetView {
 public:
     // `live` redraws the lines in place (a terminal); otherwise phase lines.
-    FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports);
+    // `size` is asked before every redraw (the window may change): more
+    // ports than rows show the ones at work and a line for the rest.
+    FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports,
+              std::function<TermSize()> size = {});
 
     void set_phase(size_t port, const std::string& phase, int blocks_total);
     void set_blocks(size_t port, int done, int retries);
@@ -37,15 +50,18 @@ public:
 
 private:
     void redraw_locked(bool force);
+    std::vector<std::string> live_lines(TermSize size) const;
     double seconds_since_start() const;
 
     std::FILE* out_;
     bool live_;
     std::mutex mutex_;
     std::vector<PortProgress> ports_;
+    std::function<TermSize()> size_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_{};
     bool drawn_ = false;
+    size_t lines_drawn_ = 0;
 };
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tool/backup.hpp"
 #include "tool/fleet_view.hpp"
@@ -197,6 +198,63 @@ TEST(FleetView, OnATerminalRedrawsItsLinesInPlace) {
     std::string last = text.substr(text.rfind("\x1b[2A"));
     EXPECT_NE(last.find("MODEL TYPE UNMATCH"), std::string::npos);
     EXPECT_NE(last.find("ok"), std::string::npos);
+}
+
+// The pictures a live view drew, each as its lines, for a terminal of `size`.
+std::vector<std::vector<std::string>> pictures(tool::TermSize size, size_t ports, void (*work)(tool::FleetView&)) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < ports; ++i) names.push_back("/dev/ttyUSB" + std::to_string(i));
+    char* buf = nullptr;
+    size_t len = 0;
+    std::FILE* out = open_memstream(&buf, &len);
+    {
+        tool::FleetView view(out, true, names, [size] { return size; });
+        work(view);
+        view.close();
+    }
+    std::fclose(out);
+    const std::string text(buf, len);
+    std::free(buf);
+    std::vector<std::vector<std::string>> all;
+    std::vector<std::string>* now = nullptr;
+    for (size_t at = 0; at < text.size();) {
+        if (text[at] == '\x1b' && text.compare(at, 2, "\x1b[") == 0 && text.find('A', at) < text.find('\r', at)) {
+            EXPECT_EQ(std::stoul(text.substr(at + 2)), now ? now->size() : 0) << "moves up over the last picture";
+            at = text.find('A', at) + 1;
+            now = nullptr;
+            continue;
+        }
+        if (!now) now = &all.emplace_back();
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        if (line.rfind('\r', 0) == 0) line.erase(0, 1);
+        if (line.size() >= 3 && line.compare(line.size() - 3, 3, "\x1b[K") == 0) line.resize(line.size() - 3);
+        now->push_back(line);
+        at = end + 1;
+    }
+    return all;
+}
+
+void ten_ports_two_at_work(tool::FleetView& v) {
+    for (size_t p = 0; p < 10; ++p) v.set_phase(p, "backup", 128);
+    for (size_t p = 0; p < 10; ++p)
+        if (p != 7 && p != 9) v.finish(p, "ok");
+}
+
+TEST(FleetView, MorePortsThanRowsShowThePortsAtWorkAndCountTheRest) {
+    const auto all = pictures({6, 80}, 10, ten_ports_two_at_work);
+    ASSERT_FALSE(all.empty());
+    for (const auto& picture : all) EXPECT_LE(picture.size(), 5u) << "a picture taller than the window scrolls";
+    const auto& last = all.back();
+    ASSERT_EQ(last.size(), 5u);
+    EXPECT_NE(last[0].find("/dev/ttyUSB7"), std::string::npos) << last[0];
+    EXPECT_NE(last[1].find("/dev/ttyUSB9"), std::string::npos) << last[1];
+    EXPECT_EQ(last[4], "+ 6 more ports; 8 of 10 finished");
+}
+
+TEST(FleetView, LinesFitANarrowWindow) {
+    for (const auto& picture : pictures({25, 50}, 2, two_ports))
+        for (const std::string& line : picture) EXPECT_LE(line.size(), 49u) << line;
 }
 
 }  // namespace
