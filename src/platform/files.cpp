@@ -52,10 +52,19 @@ struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
 
+// The directory `dir` (a descriptor, or AT_FDCWD for the current one) for reading its entries.
+DIR* open_directory(int dir) {
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    DIR* d = fdopendir(fd);
+    if (!d) close(fd);
+    return d;
+}
+
 template <class Keep>
-std::vector<std::string> directory_names(Keep keep) {
+std::vector<std::string> directory_names(int at, Keep keep) {
     std::vector<std::string> names;
-    std::unique_ptr<DIR, DirCloser> dir(opendir("."));
+    std::unique_ptr<DIR, DirCloser> dir(open_directory(at));
     if (!dir) return names;
     while (const dirent* e = readdir(dir.get())) {
         std::string name = e->d_name;
@@ -71,14 +80,33 @@ bool is_regular_file(const std::string& name) {
     return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<std::string> find_name_any_case_at(int dir, std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
+    std::string exact(name);
+    struct stat st {};
+    if (fstatat(dir, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+    auto matches = directory_names(dir, [&](const std::string& entry) { return equal_any_case(entry, name); });
+    if (matches.empty()) return std::nullopt;
+    // Of "ab.rom" and "AB.ROM", "ab.ROM" means the first: the one that agrees
+    // with the name exactly for longest wins, then the first in order.
+    auto agreement = [&](const std::string& entry) {
+        size_t i = 0;
+        while (i < entry.size() && entry[i] == name[i]) ++i;
+        return i;
+    };
+    return *std::max_element(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
+        return agreement(a) < agreement(b);
+    });
+}
+
 bool is_space_error(int e) { return e == ENOSPC || e == EDQUOT; }
 
 // The file may be written: the system grants it to this program, and it is
 // not write-protected (without any write permission, as DOS marks a file
 // read-only), which root, whom the system lets write anything, respects too.
-bool may_write(const std::string& path, const struct stat& st) {
+bool may_write(int dir, const std::string& path, const struct stat& st) {
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 &&
-           faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+           faccessat(dir, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 // Gives the new file the old one's owner, group and permission bits; false
@@ -96,16 +124,17 @@ FileResult failure_of(int e) { return is_space_error(e) ? FileResult::no_space :
 
 class TempFile {
 public:
+    explicit TempFile(int dir) : dir_(dir) {}
     ~TempFile() {
         if (fd_ >= 0) close(fd_);
-        if (!path_.empty()) unlink(path_.c_str());
+        if (!path_.empty()) unlinkat(dir_, path_.c_str(), 0);
     }
     // Creates a new file next to `target`; errno tells why when it fails.
     bool create(const std::string& target) {
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string path = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter++);
-            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            int fd = openat(dir_, path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
             if (fd >= 0) {
                 fd_ = fd;
                 path_ = path;
@@ -127,6 +156,7 @@ public:
     void release() { path_.clear(); }
 
 private:
+    int dir_;
     int fd_ = -1;
     std::string path_;
 };
@@ -145,8 +175,8 @@ bool write_all(int fd, std::string_view data) {
     return true;
 }
 
-void sync_current_directory() {
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void sync_directory(int dir) {
+    int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     // The file is already in place; a file system that cannot sync a
     // directory does not undo that.
@@ -167,9 +197,9 @@ Outcome stopped_by(int e) { return {failure_of(e), is_space_error(e)}; }
 
 // The safe way: a new file beside the old one, flushed to disk, then renamed
 // over it. Whatever fails, the old file is as it was.
-Outcome replace_through_copy(const std::string& target, const struct stat* old, std::string_view contents,
+Outcome replace_through_copy(int dir, const std::string& target, const struct stat* old, std::string_view contents,
                              ReplaceFault fault) {
-    TempFile temp;
+    TempFile temp(dir);
     if (fault == ReplaceFault::create) return {FileResult::failed};
     if (fault == ReplaceFault::create_denied) return {FileResult::failed, true};
     if (!temp.create(target)) {
@@ -188,9 +218,9 @@ Outcome replace_through_copy(const std::string& target, const struct stat* old, 
     if (!temp.close_file()) return stopped_by(errno);
 
     if (fault == ReplaceFault::rename) return {FileResult::failed};
-    if (rename(temp.path().c_str(), target.c_str()) != 0) return {FileResult::failed};
+    if (renameat(dir, temp.path().c_str(), dir, target.c_str()) != 0) return {FileResult::failed};
     temp.release();
-    sync_current_directory();
+    sync_directory(dir);
     return {FileResult::ok};
 }
 
@@ -199,9 +229,9 @@ Outcome replace_through_copy(const std::string& target, const struct stat* old, 
 // need beyond those blocks is taken first, so that a full disk stops the save
 // before anything of the old file is overwritten. Not proof against a crash
 // in the middle of the write, which the copy is.
-FileResult write_in_place(const std::string& target, const struct stat& old, std::string_view contents,
+FileResult write_in_place(int dir, const std::string& target, const struct stat& old, std::string_view contents,
                           bool disk_full) {
-    int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(dir, target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return failure_of(errno);
     struct FdCloser {
         int fd;
@@ -236,29 +266,12 @@ std::optional<uint64_t> free_disk_space() {
 }
 
 std::vector<std::string> find_files_with_extension(std::string_view extension) {
-    return directory_names([&](const std::string& name) {
+    return directory_names(AT_FDCWD, [&](const std::string& name) {
         return ends_with_any_case(name, extension) && is_regular_file(name);
     });
 }
 
-std::optional<std::string> find_name_any_case(std::string_view name) {
-    if (name.empty() || name.find('/') != std::string_view::npos) return std::nullopt;
-    std::string exact(name);
-    struct stat st {};
-    if (lstat(exact.c_str(), &st) == 0) return exact;
-    auto matches = directory_names([&](const std::string& entry) { return equal_any_case(entry, name); });
-    if (matches.empty()) return std::nullopt;
-    // Of "ab.rom" and "AB.ROM", "ab.ROM" means the first: the one that agrees
-    // with the name exactly for longest wins, then the first in order.
-    auto agreement = [&](const std::string& entry) {
-        size_t i = 0;
-        while (i < entry.size() && entry[i] == name[i]) ++i;
-        return i;
-    };
-    return *std::max_element(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
-        return agreement(a) < agreement(b);
-    });
-}
+std::optional<std::string> find_name_any_case(std::string_view name) { return find_name_any_case_at(AT_FDCWD, name); }
 
 bool append_text_mode(std::string& text, std::string_view raw, size_t limit) {
     for (char c : raw) {
@@ -300,17 +313,21 @@ FileResult read_text_file(std::string_view name, size_t limit, std::string& text
 }
 
 FileResult replace_file(std::string_view name, std::string_view contents) {
+    return replace_file_at(AT_FDCWD, name, contents);
+}
+
+FileResult replace_file_at(int dir, std::string_view name, std::string_view contents) {
     const ReplaceFault fault = std::exchange(g_fault, ReplaceFault::none);
     if (name.empty() || name.find('/') != std::string_view::npos) return FileResult::failed;
-    std::string target = find_name_any_case(name).value_or(std::string(name));
+    std::string target = find_name_any_case_at(dir, name).value_or(std::string(name));
     struct stat old {};
-    bool exists = stat(target.c_str(), &old) == 0;
+    bool exists = fstatat(dir, target.c_str(), &old, 0) == 0;
     if (exists && !S_ISREG(old.st_mode)) return FileResult::failed;
-    if (exists && !may_write(target, old)) return FileResult::write_protected;
+    if (exists && !may_write(dir, target, old)) return FileResult::write_protected;
 
-    Outcome copied = replace_through_copy(target, exists ? &old : nullptr, contents, fault);
+    Outcome copied = replace_through_copy(dir, target, exists ? &old : nullptr, contents, fault);
     if (copied.result == FileResult::ok || !exists || !copied.no_second_copy) return copied.result;
-    return write_in_place(target, old, contents, fault == ReplaceFault::write_no_space);
+    return write_in_place(dir, target, old, contents, fault == ReplaceFault::write_no_space);
 }
 
 void set_free_space_for_tests(std::optional<uint64_t> bytes) { g_fixed_free_space = bytes; }

@@ -47,6 +47,9 @@ FileResult read_text_file(std::string_view name, size_t limit, std::string& text
 // refuses it, or it has no write permission at all, which keeps root off it
 // too) is left alone: write_protected.
 FileResult replace_file(std::string_view name, std::string_view contents);
+// The same in the directory open as `dir` (a descriptor of it, or AT_FDCWD),
+// for a program whose threads must not change the current directory.
+FileResult replace_file_at(int dir, std::string_view name, std::string_view contents);
 
 // Test aid: the next replace_file fails at the given step as if the system
 // had refused it (step none: no fault).

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "image/bytemap.hpp"
@@ -14,21 +14,34 @@
 
 namespace tool {
 
+// Reads a regular file whole; a device, a pipe or a directory is refused
+// rather than waited on.
 bool read_whole_file(const std::string& path, size_t limit, std::string& text, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         error = std::strerror(errno);
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
         return false;
     }
     text.clear();
     char buf[4096];
-    while (in && text.size() <= limit) {
-        in.read(buf, sizeof buf);
-        text.append(buf, static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        error = "read error";
-        return false;
+    while (text.size() <= limit) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
     }
     if (text.size() > limit) {
         error = "file too large";
@@ -37,9 +50,9 @@ bool read_whole_file(const std::string& path, size_t limit, std::string& text, s
     return true;
 }
 
-// The platform's replace_file works in the current directory, as SAVE does:
-// the file's own directory is made current for the write and the old one
-// restored after.
+// The platform's replace_file works in a directory by its descriptor: the
+// file's own directory is opened for the write, and the current directory,
+// which every thread shares, is never changed.
 bool write_whole_file(const std::string& path, const std::string& contents, std::string& error) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -48,21 +61,19 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
         error = "no file name";
         return false;
     }
-    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0 || chdir(dir.c_str()) != 0) {
+    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) {
         error = std::strerror(errno);
-        if (here >= 0) close(here);
         return false;
     }
-    const platform::FileResult r = platform::replace_file(name, contents);
+    const platform::FileResult r = platform::replace_file_at(dir_fd, name, contents);
     const int saved_errno = errno;
-    if (fchdir(here) != 0) {
-        close(here);
-        error = "cannot return to the current directory";
+    close(dir_fd);
+    if (r == platform::FileResult::ok) return true;
+    if (r == platform::FileResult::write_protected) {
+        error = "the file is write-protected";
         return false;
     }
-    close(here);
-    if (r == platform::FileResult::ok) return true;
     error = r == platform::FileResult::no_space ? "not enough disk space" : std::strerror(saved_errno);
     return false;
 }

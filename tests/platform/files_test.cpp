@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,6 +125,47 @@ TEST_F(FilesTest, ReplacementRefusesWhatItCannotReplace) {
     EXPECT_FALSE(fs::exists("NEW.ROM"));
     // A fault is used once.
     EXPECT_EQ(platform::replace_file("NEW.ROM", "abc"), platform::FileResult::ok);
+}
+
+// A program with threads names the directory by a descriptor: what happens
+// there is what replace_file does in the current directory, and the current
+// directory is neither used nor changed.
+TEST_F(FilesTest, ReplacementInADirectoryByItsDescriptor) {
+    fs::create_directory("other");
+    touch("other/old.rom", "old");
+    touch("other/KEEP.ROM", "keep");
+    fs::permissions("other/KEEP.ROM", fs::perms(0444));
+    touch("in-place.rom", "cwd");
+    const int at = open("other", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const struct {
+        const char* name;
+        platform::ReplaceFault fault;
+        platform::FileResult result;
+        const char* file;  // the file in "other" afterwards, and what it holds
+        const char* holds;
+    } cases[] = {
+        {"NEW.ROM", platform::ReplaceFault::none, platform::FileResult::ok, "NEW.ROM", "new"},
+        {"OLD.ROM", platform::ReplaceFault::none, platform::FileResult::ok, "old.rom", "new"},
+        {"KEEP.ROM", platform::ReplaceFault::none, platform::FileResult::write_protected, "KEEP.ROM", "keep"},
+        {"IN-PLACE.ROM", platform::ReplaceFault::create_denied, platform::FileResult::failed, "", ""},
+        {"old.rom", platform::ReplaceFault::create_denied, platform::FileResult::ok, "old.rom", "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::inject_replace_fault_for_tests(c.fault);
+        EXPECT_EQ(platform::replace_file_at(at, c.name, "new"), c.result);
+        if (*c.file) {
+            EXPECT_EQ(contents(std::string("other/") + c.file), c.holds);
+        }
+        EXPECT_EQ(fs::current_path(), dir);
+        EXPECT_EQ(contents("in-place.rom"), "cwd") << "a file of the current directory's is not touched";
+    }
+    close(at);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator("other")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"KEEP.ROM", "NEW.ROM", "old.rom"})) << "no copy left behind";
 }
 
 TEST_F(FilesTest, FreeSpaceIsTheFileSystemsOrTheFixedOne) {

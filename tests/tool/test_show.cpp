@@ -3,6 +3,9 @@
 
 #include "family/family.hpp"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 namespace tool_test {
 namespace {
 
@@ -57,7 +60,9 @@ TEST_F(ShowTest, JsonHasTheYamlKeys) {
 
 TEST_F(ShowTest, UnreadableInputIsStatus2WithOneLine) {
     write_file(path("BAD.ROM"), "not a program\n");
-    for (const std::string& file : {path("BAD.ROM"), path("MISSING.ROM")}) {
+    ASSERT_EQ(mkfifo(path("PIPE.ROM").c_str(), 0600), 0);  // no writer: opening it to read would wait for ever
+    std::filesystem::create_directory(path("DIR.ROM"));
+    for (const std::string& file : {path("BAD.ROM"), path("MISSING.ROM"), path("PIPE.ROM"), path("DIR.ROM")}) {
         SCOPED_TRACE(file);
         const ToolRun r = run_tool({"show", file});
         EXPECT_EQ(r.status, 2);
