@@ -11,7 +11,9 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "family/family.hpp"
 #include "image/model.hpp"
@@ -230,8 +232,13 @@ bool channel_of_row(const std::map<std::string, std::string>& cell, ChannelRecor
     } else if (!tone.empty()) {
         why = "Tone " + get("Tone") + ": allowed empty, Tone, TSQL, DTCS";
         return false;
+    } else {
+        ch.tone_select = TONE_NONE;
+        ch.rx_tone_index = ch.tx_tone_index = 0;
+        ch.rx_dcs_phase = ch.tx_dcs_phase = 0;
     }
     if constexpr (family::IS_A) {
+        // An empty Name leaves the tag as it was: no tag for a new channel.
         const std::string name = get("Name");
         if (!name.empty()) {
             std::memset(ch.channel_tag, ' ', 8);
@@ -239,6 +246,53 @@ bool channel_of_row(const std::map<std::string, std::string>& cell, ChannelRecor
         }
     }
     return true;
+}
+
+// The base channel a row's Location names (1-based, within the base group's
+// channels and not named by an earlier row); 0 when there is none.
+int base_channel_of(const std::map<std::string, std::string>& cell, int base_count, std::vector<bool>& named) {
+    auto it = cell.find("location");
+    if (it == cell.end()) return 0;
+    const std::string text = trim(it->second);
+    if (text.empty() || text.size() > 3 || std::strspn(text.c_str(), "0123456789") != text.size()) return 0;
+    const int location = std::stoi(text);
+    if (location < 1 || location > base_count || named[static_cast<size_t>(location)]) return 0;
+    named[static_cast<size_t>(location)] = true;
+    return location;
+}
+
+// The group's references follow its channels' own flags, as the pages keep them.
+void group_references_from_flags(GroupRecord& gr) {
+    const int n = std::min<int>(gr.channel_count, CHANNELS_PER_GROUP);
+    gr.emergency_channel = NOT_SET;
+    for (int c = n - 1; c >= 0; --c)
+        if (gr.channels[c].emergency_channel_flag) gr.emergency_channel = static_cast<uint8_t>(c + 1);
+    if constexpr (family::IS_D) {
+        gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
+        for (int c = n - 1; c >= 0; --c) {
+            if (gr.channels[c].pri1_channel_flag) gr.priority_channel_index = static_cast<uint8_t>(c);
+            if (gr.channels[c].pri2_channel_flag) gr.priority2_channel_index = static_cast<uint8_t>(c);
+        }
+    }
+}
+
+// A finding about a channel of group g, named by the base channel it came
+// from ("channel 3 busy_lockout|ON|..."), so that what the base program
+// already had is told from what the list brought; other findings as they are.
+std::string finding_id(const Finding& f, int g, const std::vector<int>& base_of) {
+    const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
+    std::string key = f.keys.front();
+    if (key.rfind(prefix, 0) == 0) {
+        const size_t dot = key.find('.', prefix.size());
+        const int c = std::atoi(key.c_str() + prefix.size());
+        if (!base_of.empty()) {
+            const int from = c >= 1 && c <= static_cast<int>(base_of.size()) ? base_of[static_cast<size_t>(c - 1)] : 0;
+            key = "base " + std::to_string(from) + (dot == std::string::npos ? "" : key.substr(dot));
+        } else {
+            key = "base " + key.substr(prefix.size());
+        }
+    }
+    return key + "|" + f.text + "|" + f.message;
 }
 
 // Room for one more channel in group g (0-based), as the channel page allows.
@@ -298,7 +352,16 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
             << (family::IS_D ? " (family D has one group)" : " (a new group follows the last)") << "\n";
         return EXIT_USAGE;
     }
-    // The group's channels become the rows.
+    // The group's channels become the rows. A row whose Location is one of
+    // the base group's channels starts from that channel, so that what a
+    // channel list does not carry (timers, selcall, priority, emergency,
+    // lockouts) stays as the base program had it.
+    const int base_count = g < in_use ? std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP) : 0;
+    const std::vector<ChannelRecord> base_channels(groups[g].channels, groups[g].channels + base_count);
+    std::set<std::string> base_findings;
+    for (const Finding& f : check_program()) base_findings.insert(finding_id(f, g, {}));
+    std::vector<bool> named(static_cast<size_t>(base_count) + 1, false);
+    std::vector<int> base_of, row_of;  // per channel: its base channel (0 none) and its row
     if (g == in_use) {
         group_count = static_cast<uint16_t>(in_use + 1);
         groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
@@ -326,7 +389,8 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         }
         std::map<std::string, std::string> cell;
         for (size_t i = 0; i < header.size() && i < cells.size(); ++i) cell[header[i]] = cells[i];
-        ChannelRecord ch = groups[g].channels[groups[g].channel_count];
+        const int from = base_channel_of(cell, base_count, named);
+        ChannelRecord ch = from ? base_channels[static_cast<size_t>(from - 1)] : groups[g].channels[groups[g].channel_count];
         std::string why;
         if (!room_for_channel(g)) {
             why = "no room for another channel (at most " + std::to_string(family::IS_D ? family::CHANNEL_LIMIT : 99) +
@@ -334,9 +398,33 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         } else if (channel_of_row(cell, ch, why)) {
             groups[g].channels[groups[g].channel_count++] = ch;
             ++total_channel_count;
+            base_of.push_back(from);
+            row_of.push_back(row);
             continue;
         }
         err << file << ":" << row << ": " << printable(why) << "\n";
+        ++problems;
+    }
+    group_references_from_flags(groups[g]);
+    // What a kept setting no longer agrees with (a DCS code on a channel the
+    // base program gave selcall, say) is refused as the pages refuse it; what
+    // the new list changes elsewhere (family D's A position on an AUX channel
+    // the list no longer has) is said, and `check` tells the whole of it.
+    const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
+    std::vector<std::string> warnings;
+    for (const Finding& f : check_program()) {
+        if (base_findings.count(finding_id(f, g, base_of))) continue;
+        const std::string& key = f.keys.front();
+        const std::string said = display_key(key) + (f.text.empty() ? "" : ": " + printable(f.text)) + ": " + f.message;
+        if (key.rfind(prefix, 0) != 0) {
+            warnings.push_back(said);
+            continue;
+        }
+        const size_t c = static_cast<size_t>(std::atoi(key.c_str() + prefix.size()));
+        const int at = c >= 1 && c <= row_of.size() ? row_of[c - 1] : row;
+        const int from = c >= 1 && c <= base_of.size() ? base_of[c - 1] : 0;
+        err << file << ":" << at << ": " << said
+            << (from ? " (kept from the base program's channel " + std::to_string(from) + ")" : "") << "\n";
         ++problems;
     }
     if (problems) {
@@ -347,6 +435,7 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         err << "qd6tool: " << file << ": no channels; a group needs at least one\n";
         return EXIT_PROBLEM;
     }
+    for (const std::string& w : warnings) err << "qd6tool: warning: " << w << "\n";
     return EXIT_OK;
 }
 

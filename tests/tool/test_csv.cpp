@@ -73,5 +73,41 @@ TEST_F(CsvTest, MoreRowsThanTheGroupHoldsAreReported) {
     EXPECT_FALSE(std::filesystem::exists(path("OUT.ROM")));
 }
 
+// A channel list carries frequencies, tones and names only: a row whose
+// Location is a channel of the base group keeps the rest of that channel.
+TEST_F(CsvTest, ARowKeepsWhatTheListDoesNotCarryFromTheBaseChannelOfItsLocation) {
+    write_file(path("list.csv"), std::string(HEADER) +
+                                     "3,,460.012500,+,5.000000,,88.5,88.5,023,NN,FM,12.5,,,\n"
+                                     "1,,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,\n"
+                                     "99,,451.250000,,0,,88.5,88.5,023,NN,FM,12.5,,,\n");
+    build_program();
+    write_program(path("BASE.ROM"));
+    const ToolRun r = run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shown = run_tool({"show", path("OUT.ROM")}).out;
+    // RX, TX, tones, then TOT TIT BLO TLO PWR SEL EMG, and the tag (family A)
+    // or priority and memory channel (family D).
+    const char* rows[] = {
+        family::IS_A ? "1   460.01250  465.01250  -         -         OFF  OFF  ON   OFF  ON   OFF  OFF  DEPOT"
+                     : "1   460.01250  465.01250  -         -         OFF  OFF  ON   OFF  ON   OFF  OFF  PRI2  OFF",
+        family::IS_A ? "2   451.12500  456.12500  C 88.5    C 88.5    ON   ON   OFF  OFF  OFF  1    ON"
+                     : "2   451.12500  456.12500  C 88.5    C 88.5    ON   ON   OFF  OFF  OFF  1    ON   PRI1  ON",
+        "3   451.25000  451.25000  -         -         OFF  OFF  OFF  OFF  OFF  OFF  OFF",
+    };
+    for (const char* row : rows) EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+}
+
+TEST_F(CsvTest, AKeptSettingTheRowNoLongerAllowsIsReported) {
+    // Base channel 1 has selcall, which a channel with DCS codes may not have.
+    write_file(path("list.csv"), std::string(HEADER) + "1,,451.125000,+,5.000000,DTCS,88.5,88.5,023,NN,FM,12.5,,,\n");
+    build_program();
+    write_program(path("BASE.ROM"));
+    const ToolRun r = run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("list.csv:2: group 1 channel 1 selcall_menu: ON: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(kept from the base program's channel 1)"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("OUT.ROM")));
+}
+
 }  // namespace
 }  // namespace tool_test
