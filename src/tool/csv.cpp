@@ -261,21 +261,6 @@ int base_channel_of(const std::map<std::string, std::string>& cell, int base_cou
     return location;
 }
 
-// The group's references follow its channels' own flags, as the pages keep them.
-void group_references_from_flags(GroupRecord& gr) {
-    const int n = std::min<int>(gr.channel_count, CHANNELS_PER_GROUP);
-    gr.emergency_channel = NOT_SET;
-    for (int c = n - 1; c >= 0; --c)
-        if (gr.channels[c].emergency_channel_flag) gr.emergency_channel = static_cast<uint8_t>(c + 1);
-    if constexpr (family::IS_D) {
-        gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
-        for (int c = n - 1; c >= 0; --c) {
-            if (gr.channels[c].pri1_channel_flag) gr.priority_channel_index = static_cast<uint8_t>(c);
-            if (gr.channels[c].pri2_channel_flag) gr.priority2_channel_index = static_cast<uint8_t>(c);
-        }
-    }
-}
-
 // A finding about a channel of group g, named by the base channel it came
 // from ("channel 3 busy_lockout|ON|..."), so that what the base program
 // already had is told from what the list brought; other findings as they are.

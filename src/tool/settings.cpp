@@ -577,6 +577,20 @@ const std::vector<Scalar>& channel_scalars() {
 
 std::span<const CodeSetting> code_settings() { return CODES; }
 
+void group_references_from_flags(GroupRecord& gr) {
+    const int n = std::min<int>(gr.channel_count, CHANNELS_PER_GROUP);
+    gr.emergency_channel = NOT_SET;
+    for (int c = n - 1; c >= 0; --c)
+        if (gr.channels[c].emergency_channel_flag) gr.emergency_channel = static_cast<uint8_t>(c + 1);
+    if constexpr (family::IS_D) {
+        gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
+        for (int c = n - 1; c >= 0; --c) {
+            if (gr.channels[c].pri1_channel_flag) gr.priority_channel_index = static_cast<uint8_t>(c);
+            if (gr.channels[c].pri2_channel_flag) gr.priority2_channel_index = static_cast<uint8_t>(c);
+        }
+    }
+}
+
 std::string fixed_text(const char* chars, int n) {
     int len = 0;
     while (len < n && chars[len] != '\0') ++len;

@@ -89,6 +89,10 @@ std::span<const CodeSetting> code_settings();
 // Text of a NUL-padded code or tag of `n` characters.
 std::string fixed_text(const char* chars, int n);
 
+// The group's emergency channel (and in family D its priority channels)
+// taken from its channels' own flags, as the channel page keeps them.
+void group_references_from_flags(GroupRecord& gr);
+
 // Frequencies and tones of a channel.
 std::string frequency_text(uint32_t steps);  // "451.12500", or "OFF"
 std::string tone_text(uint8_t tone_select, uint8_t index);

@@ -655,17 +655,7 @@ void Importer::groups_of(const YAML::Node& list) {
             const std::string prefix = key + ".channels." + std::to_string(c + 1);
             if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".");
         }
-        // The group's references follow the channels' own flags.
-        gr.emergency_channel = NOT_SET;
-        for (int c = n - 1; c >= 0; --c)
-            if (gr.channels[c].emergency_channel_flag) gr.emergency_channel = static_cast<uint8_t>(c + 1);
-        if constexpr (family::IS_D) {
-            gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
-            for (int c = n - 1; c >= 0; --c) {
-                if (gr.channels[c].pri1_channel_flag) gr.priority_channel_index = static_cast<uint8_t>(c);
-                if (gr.channels[c].pri2_channel_flag) gr.priority2_channel_index = static_cast<uint8_t>(c);
-            }
-        }
+        group_references_from_flags(gr);
     }
     group_count = static_cast<uint16_t>(count);
     if (counts_changed) changed_.insert("groups");

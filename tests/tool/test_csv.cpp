@@ -8,20 +8,25 @@
 namespace tool_test {
 namespace {
 
-class CsvTest : public ToolTest {};
-
 constexpr const char* HEADER =
     "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,Comment,URCALL\n";
 
+class CsvTest : public ToolTest {
+protected:
+    // The rows (after the header) imported as group 1 onto the fixture's program, BASE.ROM.
+    ToolRun import_onto_base(const std::string& rows) {
+        write_file(path("list.csv"), std::string(HEADER) + rows);
+        build_program();
+        write_program(path("BASE.ROM"));
+        return run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    }
+};
+
 TEST_F(CsvTest, RowsOutOfBandOrOffTheRasterAreReportedAndNothingIsWritten) {
-    write_file(path("list.csv"), std::string(HEADER) +
-                                     "1,DEPOT,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,x\n"
-                                     "2,FAR,146.520000,,0.000000,,88.5,88.5,023,NN,FM,5.00,,,\n"
-                                     "3,ODD,451.130000,,0.000000,,88.5,88.5,023,NN,FM,12.5,,,\n"
-                                     "4,\"TOWN, E\",451.150000,split,456.150000,DTCS,88.5,88.5,25,RN,FM,12.5,,,\n");
-    build_program();
-    write_program(path("BASE.ROM"));
-    const ToolRun r = run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    const ToolRun r = import_onto_base("1,DEPOT,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,x\n"
+                                       "2,FAR,146.520000,,0.000000,,88.5,88.5,023,NN,FM,5.00,,,\n"
+                                       "3,ODD,451.130000,,0.000000,,88.5,88.5,023,NN,FM,12.5,,,\n"
+                                       "4,\"TOWN, E\",451.150000,split,456.150000,DTCS,88.5,88.5,25,RN,FM,12.5,,,\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("list.csv:3: Frequency 146.520000: LIMIT ERROR, allowed 400.00000 to 520.00000 MHz"),
               std::string::npos)
@@ -34,14 +39,10 @@ TEST_F(CsvTest, RowsOutOfBandOrOffTheRasterAreReportedAndNothingIsWritten) {
 }
 
 TEST_F(CsvTest, RowsBecomeTheGroupsChannelsWithTheirTones) {
-    write_file(path("list.csv"), std::string(HEADER) +
-                                     "1,DEPOT,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,\n"
-                                     "2,BASE,451.150000,-,1.000000,Tone,100.0,88.5,023,NN,FM,12.5,,,\n"
-                                     "3,\"TOWN, E\",451.175000,split,456.175000,DTCS,88.5,88.5,25,RN,FM,12.5,,,\n"
-                                     "4,RXONLY,451.200000,off,0,,88.5,88.5,023,NN,FM,12.5,,,\n");
-    build_program();
-    write_program(path("BASE.ROM"));
-    const ToolRun r = run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    const ToolRun r = import_onto_base("1,DEPOT,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,\n"
+                                       "2,BASE,451.150000,-,1.000000,Tone,100.0,88.5,023,NN,FM,12.5,,,\n"
+                                       "3,\"TOWN, E\",451.175000,split,456.175000,DTCS,88.5,88.5,25,RN,FM,12.5,,,\n"
+                                       "4,RXONLY,451.200000,off,0,,88.5,88.5,023,NN,FM,12.5,,,\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const ToolRun show = run_tool({"show", path("OUT.ROM")});
     for (const char* row : {"1   451.12500  456.12500  C 88.5    C 88.5", "2   451.15000  450.15000  C NO TONE C 100.0",
@@ -76,13 +77,9 @@ TEST_F(CsvTest, MoreRowsThanTheGroupHoldsAreReported) {
 // A channel list carries frequencies, tones and names only: a row whose
 // Location is a channel of the base group keeps the rest of that channel.
 TEST_F(CsvTest, ARowKeepsWhatTheListDoesNotCarryFromTheBaseChannelOfItsLocation) {
-    write_file(path("list.csv"), std::string(HEADER) +
-                                     "3,,460.012500,+,5.000000,,88.5,88.5,023,NN,FM,12.5,,,\n"
-                                     "1,,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,\n"
-                                     "99,,451.250000,,0,,88.5,88.5,023,NN,FM,12.5,,,\n");
-    build_program();
-    write_program(path("BASE.ROM"));
-    const ToolRun r = run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    const ToolRun r = import_onto_base("3,,460.012500,+,5.000000,,88.5,88.5,023,NN,FM,12.5,,,\n"
+                                       "1,,451.125000,+,5.000000,TSQL,88.5,88.5,023,NN,FM,12.5,,,\n"
+                                       "99,,451.250000,,0,,88.5,88.5,023,NN,FM,12.5,,,\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string shown = run_tool({"show", path("OUT.ROM")}).out;
     // RX, TX, tones, then TOT TIT BLO TLO PWR SEL EMG, and the tag (family A)
@@ -99,10 +96,7 @@ TEST_F(CsvTest, ARowKeepsWhatTheListDoesNotCarryFromTheBaseChannelOfItsLocation)
 
 TEST_F(CsvTest, AKeptSettingTheRowNoLongerAllowsIsReported) {
     // Base channel 1 has selcall, which a channel with DCS codes may not have.
-    write_file(path("list.csv"), std::string(HEADER) + "1,,451.125000,+,5.000000,DTCS,88.5,88.5,023,NN,FM,12.5,,,\n");
-    build_program();
-    write_program(path("BASE.ROM"));
-    const ToolRun r = run_tool({"import-csv", path("list.csv"), "--group", "1", "--base", path("BASE.ROM"), "-o", path("OUT.ROM")});
+    const ToolRun r = import_onto_base("1,,451.125000,+,5.000000,DTCS,88.5,88.5,023,NN,FM,12.5,,,\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("list.csv:2: group 1 channel 1 selcall_menu: ON: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("(kept from the base program's channel 1)"), std::string::npos) << r.err;
