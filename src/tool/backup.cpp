@@ -37,7 +37,12 @@ std::string port_file_part(const std::string& port) {
     if (size_t scheme = name.find("://"); scheme != std::string::npos) {
         name = name.substr(0, scheme) + "-" + name.substr(scheme + 3);
     } else if (size_t slash = name.rfind('/'); slash != std::string::npos) {
-        name = name.substr(slash + 1);
+        // A number alone (/dev/pts/3) says little: its folder goes with it.
+        const std::string last = name.substr(slash + 1);
+        const size_t up = slash > 0 ? name.rfind('/', slash - 1) : std::string::npos;
+        const size_t folder = up == std::string::npos ? 0 : up + 1;
+        const bool bare_number = !last.empty() && last.find_first_not_of("0123456789") == std::string::npos;
+        name = bare_number && slash > folder ? name.substr(folder, slash - folder) + "-" + last : last;
     }
     std::string out;
     for (unsigned char c : name) out += safe_char(c) ? static_cast<char>(c) : '-';

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "family/family.hpp"
@@ -149,8 +150,15 @@ bool save_backup(PortRun& r, const Job& job, std::string& error) {
     ProgramHeader header = blank_header();
     set_header_text(header.name, "BACKUP " + r.serial);
     set_header_text(header.address[0], r.port);
-    const std::string path = backup_path(job.state_dir, job.started, r.port, r.serial);
-    if (!write_program_text(path, header, r.image, error)) return false;
+    // Never over another backup: two ports whose names end alike, with radios
+    // of one serial number, get backups of their own in the same second.
+    const std::string first = backup_path(job.state_dir, job.started, r.port, r.serial);
+    std::string path = first;
+    std::lock_guard lock(g_disk);
+    struct stat st {};
+    for (int n = 2; ::lstat(path.c_str(), &st) == 0; ++n)
+        path = first.substr(0, first.size() - 4) + "-" + std::to_string(n) + ".ROM";
+    if (!write_whole_file(path, format_program_file(header, r.image), error)) return false;
     r.backup = path;
     return true;
 }

@@ -306,6 +306,26 @@ TEST_F(FleetTest, CloneProgramsTheTargetsWithTheSourcesProgram) {
     EXPECT_EQ(other_model.writes(), 0);
 }
 
+// Radios of one serial number on ports whose names end alike get a backup
+// each: the second never overwrites the first.
+TEST_F(FleetTest, BackupsOfRadiosOnLikeNamedPortsAreKeptApart) {
+    Radio& a = add_radio({}, with_serial(old_program, 0x12, 0x34, 0x56));
+    Radio& b = add_radio({}, with_serial(program, 0x12, 0x34, 0x56));
+    std::filesystem::create_directories(path("shelf1"));
+    std::filesystem::create_directories(path("shelf2"));
+    std::filesystem::create_symlink(a.port(), path("shelf1/radio"));
+    std::filesystem::create_symlink(b.port(), path("shelf2/radio"));
+    const ToolRun run = run_quiet({"program", program_file(), "--port", path("shelf1/radio"), "--port", path("shelf2/radio")});
+    SCOPED_TRACE(run.out + run.err + progress);
+    ASSERT_EQ(run.status, 0);
+    const auto row_a = row_of(run.out, path("shelf1/radio")), row_b = row_of(run.out, path("shelf2/radio"));
+    ASSERT_TRUE(row_a && row_b);
+    EXPECT_NE(row_a->backup, row_b->backup);
+    EXPECT_EQ(image_of_file(row_a->backup), a.before);
+    EXPECT_EQ(image_of_file(row_b->backup), b.before);
+    EXPECT_EQ(backup_files().size(), 2u);
+}
+
 // Usage errors and unreadable programs: status 2, one line, nothing sent.
 TEST_F(FleetTest, UsageErrorsSendNothing) {
     Radio& r = add_radio();

@@ -88,6 +88,9 @@ TEST(Ports, ListingThisMachineNeverFails) {
 TEST(Backup, PortNamesStayInsideTheBackupsDirectory) {
     struct Case { const char* port; const char* part; } cases[] = {
         {"/dev/ttyUSB0", "ttyUSB0"},
+        {"/dev/pts/5", "pts-5"},
+        {"pts/5", "pts-5"},
+        {"/5", "5"},
         {"/dev/serial/by-id/usb-FTDI_X-if00-port0", "usb-FTDI_X-if00-port0"},
         {"tcp://shelf2:4001", "tcp-shelf2-4001"},
         {"rfc2217://[::1]:4001", "rfc2217----1--4001"},
