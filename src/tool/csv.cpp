@@ -262,7 +262,7 @@ int base_channel_of(const std::map<std::string, std::string>& cell, int base_cou
 }
 
 // A finding about a channel of group g, named by the base channel it came
-// from ("channel 3 busy_lockout|ON|..."), so that what the base program
+// from ("base 3.busy_lockout|ON|..."), so that what the base program
 // already had is told from what the list brought; other findings as they are.
 std::string finding_id(const Finding& f, int g, const std::vector<int>& base_of) {
     const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
