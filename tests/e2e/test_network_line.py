@@ -87,13 +87,7 @@ class Ser2net:
         return "rfc2217://127.0.0.1:%d" % self.port
 
     def stop(self):
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        tmuxlib.stop_process(self.proc)
         self.proc = None
 
     def close(self):

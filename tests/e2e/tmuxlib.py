@@ -240,13 +240,7 @@ class Simulator:
 
     def stop(self):
         """Stops the simulator; with `save`, returns the 2048 bytes of its EEPROM."""
-        if self.proc is not None and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
         self.proc = None
         if self.save and self.eeprom_path and os.path.exists(self.eeprom_path):
             with open(self.eeprom_path, "rb") as f:
@@ -265,6 +259,17 @@ class Simulator:
 
 # -- driving the programs' screens ---------------------------------------
 SELECT_BG = 4  # attr_select in colour: bright white on blue
+
+
+def stop_process(proc):
+    """Ends a child started for a test: SIGTERM, then SIGKILL after 10 s."""
+    if proc is not None and proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
 
 
 def highlighted(session, label, bg=SELECT_BG):
