@@ -173,7 +173,7 @@ void set_today_for_tests(std::optional<Date> date) { g_fixed_today = date; }
 int run_program(const std::string& path, const std::vector<std::string>& args, std::string* error) {
     suspend_screen();
     int rc = spawn_and_wait(path, args, error, true);
-    // The terminal is the child's as it left it: this program is to end.
+    // After a signal passed on this program is to end: its screen is not taken back.
     if (!g_passed_signal) resume_screen();
     return rc;
 }

@@ -166,8 +166,8 @@ bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The process whose copy of `target` `entry` is by its name; nothing when the
-// name is not one of a copy of `target`.
+// The process that wrote the entry, when its name is that of a copy of
+// `target`; nothing for any other name.
 std::optional<pid_t> copy_writer(std::string_view entry, const std::string& target) {
     const std::string prefix = target + ".tmp";
     if (entry.substr(0, prefix.size()) != prefix) return std::nullopt;
