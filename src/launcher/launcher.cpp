@@ -116,6 +116,9 @@ void execute_programmer() {
         std::string path = dir + "/" + programmer_name(model);
         // The programmer runs in the user's directory, where the programs are.
         rc = platform::run_program(path, {path, option_word(monitor, port)}, &error);
+        // A signal that ends the launcher has ended the programmer first; now
+        // that it has given back the port and the terminal, the launcher ends.
+        if (int sig = platform::signal_passed_on()) platform::end_by_signal(sig);
     }
     // The programmer's own exit status is its business; only a start that
     // failed is worth a word.

@@ -4,7 +4,8 @@
 // read raw from standard input and decoded here (ncurses' own key reading is
 // not used, so its timing and key tables do not get in the way). The terminal's
 // settings are restored on every way out: shutdown, the fatal signals, exit();
-// on the fatal signals the serial ports still open are given back too.
+// on the fatal signals the serial ports still open are given back too, and a
+// file being saved leaves no half-written copy.
 #include "platform/terminal.hpp"
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <ncursesw/curses.h>
 
 #include "platform/cp437.hpp"
+#include "platform/files.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/serial.hpp"
 
@@ -85,6 +87,7 @@ void on_fatal_signal(int sig) {
     if (g_suspended && (sig == SIGINT || sig == SIGQUIT)) return;
     restore_terminal_raw();
     restore_serial_ports_for_exit();  // a transfer cut short leaves no port set up or taken
+    remove_copies_for_exit();         // nor a save cut short its half-written copy
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -558,6 +561,7 @@ void TerminalBackend::hang_up() {
     // The terminal is gone: end as a hang-up would.
     shutdown();
     restore_serial_ports_for_exit();
+    remove_copies_for_exit();
     raise(SIGHUP);
     _exit(128 + SIGHUP);
 }

@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "frame/toolkit.hpp"
@@ -415,6 +418,46 @@ TEST_F(LauncherTest, AProgrammerPlantedInTheWorkingDirectoryIsNeverRun) {
     EXPECT_FALSE(fs::exists(marker));
     std::string line = "Cannot start " + (programmers.path / "qd6a").string();
     EXPECT_EQ(text(2, 23, static_cast<int>(line.size())), line);
+}
+
+// A signal that would end the launcher while its programmer runs goes to the
+// programmer first; the launcher waits until the programmer has finished (and
+// given back the port and the terminal), then ends by the same signal. The
+// programmer here sends the signal to the launcher itself, and takes its time
+// to end once the signal is passed on to it.
+TEST_F(LauncherTest, ASignalToTheLauncherEndsTheProgrammerFirst) {
+    const fs::path record = programmers.path / "record";
+    const fs::path pid_file = programmers.path / "pid";
+    for (const char* sig_name : {"TERM", "HUP", "INT"}) {
+        SCOPED_TRACE(sig_name);
+        fs::remove(record);
+        std::ofstream(programmers.path / "qd6a")
+            << "#!/bin/sh\n"
+            << "echo $$ > '" << pid_file.string() << "'\n"
+            << "trap 'sleep 0.2; echo ended by " << sig_name << " > \"" << record.string() << "\"; exit 1' "
+            << sig_name << "\n"
+            << "kill -" << sig_name << " $PPID\n"
+            << "n=0; while [ $n -lt 400 ]; do sleep 0.05; n=$((n + 1)); done\n";  // 20 s at most
+        chmod((programmers.path / "qd6a").c_str(), 0755);
+        pid_t launcher_pid = fork();
+        ASSERT_GE(launcher_pid, 0);
+        if (launcher_pid == 0) {
+            script({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
+            run_launcher();
+            _exit(0);  // back at the menu: the signal was lost
+        }
+        int status = 0;
+        waitpid(launcher_pid, &status, 0);
+        // The record is there the moment the launcher has ended.
+        const std::string recorded = read_whole(record);
+        const pid_t programmer = static_cast<pid_t>(std::atoi(read_whole(pid_file).c_str()));
+        const bool programmer_gone = programmer > 0 && kill(programmer, 0) != 0;
+        if (!programmer_gone && programmer > 0) kill(programmer, SIGKILL);  // an orphan left by a fault
+        EXPECT_EQ(recorded, std::string("ended by ") + sig_name + "\n");
+        EXPECT_TRUE(programmer_gone);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the launcher ended with " << status;
+        EXPECT_STREQ(sigabbrev_np(WTERMSIG(status)), sig_name);
+    }
 }
 
 TEST(LauncherDirectory, DefaultIsTheDirectoryOfTheRunningExecutable) {
