@@ -48,7 +48,7 @@ for f in usr/share/man/man1/qd6.1 usr/share/man/man1/qd6sim.1 usr/share/doc/qd6/
 done
 
 "$root/usr/bin/qd6" --help >"$work/qd6.txt" || fail "qd6 --help ended with status $?"
-grep -q '^Usage: qd6$' "$work/qd6.txt" || fail "qd6 --help printed: $(cat "$work/qd6.txt")"
+grep -q '^Usage: qd6 ' "$work/qd6.txt" || fail "qd6 --help printed: $(cat "$work/qd6.txt")"
 "$root/usr/bin/qd6sim" --help >"$work/qd6sim.txt" || fail "qd6sim --help ended with status $?"
 grep -q '^Usage: qd6sim' "$work/qd6sim.txt" || fail "qd6sim --help printed: $(cat "$work/qd6sim.txt")"
 # qd6tool, when built, runs its family builds from its own directory: the
