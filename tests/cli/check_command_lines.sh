@@ -2,11 +2,13 @@
 # The programs' own command lines, as a user meets them in a shell: --version
 # gives the project's one version number under the program's name, --help
 # ends with status 0 and names the program, a word a program does not take
-# is refused before anything is drawn.
-#   check_command_lines.sh BUILD_DIR VERSION
+# is refused before anything is drawn; qd6tool's bash completion offers its
+# commands and a command's options.
+#   check_command_lines.sh BUILD_DIR VERSION SOURCE_DIR
 set -eu
 build=$1
 version=$2
+source_dir=$3
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
@@ -45,6 +47,20 @@ for p in qd6a qd6d; do
     run 1 "$build/$p" -X1
     head -1 "$out" | grep -q '^Usage: qd6 \[option\[type\]\[port\]\]$' || fail "$p -X1 printed: $(head -1 "$out")"
 done
+
+# complete WORD...: what bash completion offers for the last word.
+complete_line() {
+    bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _qd6tool; echo "${COMPREPLY[*]}"' \
+        complete "$source_dir/packaging/completions/qd6tool.bash" "$@"
+}
+if [ -x "$build/qd6tool" ] && command -v bash >/dev/null 2>&1; then
+    got=$(complete_line "$build/qd6tool" ex)
+    [ "$got" = "export export-csv" ] || fail "completing 'qd6tool ex' offered: $got"
+    got=$(complete_line "$build/qd6tool" --family d program --no)
+    [ "$got" = "--no-backup" ] || fail "completing 'qd6tool program --no' offered: $got"
+    got=$(complete_line "$build/qd6tool" show --family "")
+    [ "$got" = "a d" ] || fail "completing 'qd6tool show --family' offered: $got"
+fi
 
 [ "$failed" -eq 0 ] && echo "PASS: --version, --help and refused arguments of: $programs"
 exit "$failed"
