@@ -72,8 +72,8 @@ clean:
 	rm -rf $(BUILD) build-*
 
 # Installs the programs, their manual pages and qd6tool's shell completions
-# under $(PREFIX) (make install PREFIX=~/.local puts them on a user's PATH);
-# DESTDIR stages the installation elsewhere.
+# under $(PREFIX) (make install PREFIX=$HOME/.local puts them on the PATH of
+# a user); DESTDIR stages the installation elsewhere.
 install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
