@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs every benchmark over a release build and prints one table; the table
-# also goes to bench/RESULTS.md with the machine, the date and the command.
-#   bench/run_bench.sh [BUILD_DIR]     (make bench: BUILD_DIR = build-bench)
+# also goes to RESULTS_FILE with the machine, the date and the command (to
+# keep it with the sources, copy it over bench/RESULTS.md).
+#   bench/run_bench.sh [BUILD_DIR [RESULTS_FILE]]
+#   (make bench: BUILD_DIR = build-bench, RESULTS_FILE = build-bench/RESULTS.md)
 set -eu
 
 BUILD=${1:-build-bench}
 HERE=$(cd "$(dirname "$0")" && pwd)
-OUT="$HERE/RESULTS.md"
+OUT=${2:-$BUILD/RESULTS.md}
 ROWS=$(mktemp)
 trap 'rm -f "$ROWS"' EXIT INT TERM
 
@@ -58,7 +60,7 @@ CPU=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null |
 
 echo "$TABLE"
 echo
-echo "(written to bench/RESULTS.md; ${ELAPSED} s)"
+echo "(written to $OUT; ${ELAPSED} s)"
 if grep -q "	NO$" "$ROWS"; then
     echo "some rows miss their goal" >&2
 fi

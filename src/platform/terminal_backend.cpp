@@ -255,6 +255,30 @@ private:
     bool suspended_ = false;
 };
 
+namespace {
+
+std::string term_setting() {
+    const char* term = std::getenv("TERM");
+    return std::string("TERM=") + (term ? term : "");
+}
+
+// The screens are drawn at places: a terminal whose description cannot move
+// the cursor (TERM=dumb, a printing terminal) cannot show them.
+bool can_address_cursor() {
+    const char* cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
+// Undoes what the start did before ncurses took the terminal.
+void give_up_start() {
+    remove_handlers();
+    close(g_wake_pipe[0]);
+    close(g_wake_pipe[1]);
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+}
+
+}  // namespace
+
 TerminalBackend::TerminalBackend(const SmallTerminalNotice& notice)
     : source_(STDIN_FILENO, -1), decoder_(source_), notice_(notice) {
     if (g_backend_alive) throw TerminalUnavailable("the terminal is already in use");
@@ -272,12 +296,16 @@ TerminalBackend::TerminalBackend(const SmallTerminalNotice& notice)
     std::fflush(stdout);
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
-        remove_handlers();
-        close(g_wake_pipe[0]);
-        close(g_wake_pipe[1]);
-        g_wake_pipe[0] = g_wake_pipe[1] = -1;
-        const char* term = std::getenv("TERM");
-        throw TerminalUnavailable(std::string("qd6 cannot use this terminal (TERM=") + (term ? term : "") + ")");
+        give_up_start();
+        throw TerminalUnavailable("qd6 cannot use this terminal (" + term_setting() + ")");
+    }
+    if (!can_address_cursor()) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        give_up_start();
+        throw TerminalUnavailable("qd6 cannot use this terminal (" + term_setting() +
+                                  "): it cannot move the cursor");
     }
     g_backend_alive = true;
     static bool at_exit_registered = false;

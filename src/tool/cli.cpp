@@ -1,33 +1,91 @@
 #include "tool/cli.hpp"
 
 #include <CLI/CLI.hpp>
+#include <memory>
 #include <ostream>
+#include <sstream>
+
+#include "platform/version.hpp"
 
 namespace tool {
 
 namespace {
 
 constexpr const char* DESCRIPTION =
-    "qd6tool: KL640 radio programs (.ROM) as readable text. Shows, exports to and imports from YAML, "
+    "KL640 radio programs (.ROM) as readable text. Shows, exports to and imports from YAML, "
     "compares and checks programs and exchanges channel lists as CSV, with the programmers' own "
     "labels, value texts and rules; reads, programs, verifies and clones radios, several at once, "
-    "with a backup of each before it is written. Exit status: 0 ok, 1 a difference or a problem found, 2 usage or "
-    "unreadable input.";
+    "with a backup of each before it is written.";
+constexpr const char* FOOTER = "Exit status: 0 ok, 1 a difference or a problem found, 2 usage or unreadable input.\n"
+                               "See qd6tool COMMAND --help and qd6tool(1).";
 
-void add_family(CLI::App& cmd, Options& o) {
-    cmd.add_option("--family", o.family, "model family: a = KL640(A/B/C), d = KL640(D/E/F); default: from the file")
-        ->check(CLI::IsMember({"a", "d", "A", "D"}))
+// Where a command takes its model family from when --family is not given.
+constexpr const char* FROM_THE_FILE = "default: from the file";
+constexpr const char* RADIO_FAMILY = "default: a";
+
+constexpr size_t HELP_WIDTH = 79;
+
+// Words of `text` into lines of at most `width` columns.
+std::string wrapped(const std::string& text, size_t width) {
+    std::string out, line, word;
+    std::istringstream words(text);
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+
+// Help as a shell user expects it: the usage line first, naming the program
+// and the command, then the description wrapped to the terminal's width.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+        if (mode == CLI::AppFormatMode::Sub) return make_expanded(app);
+        std::string out = make_usage(app, name) + "\n" + wrapped(app->get_description(), HELP_WIDTH) + "\n";
+        out += make_positionals(app) + make_groups(app, mode) + make_subcommands(app, mode);
+        return out + "\n" + make_footer(app);
+    }
+};
+
+void add_family(CLI::App& cmd, Options& o, const std::string& default_text) {
+    cmd.add_option("--family", o.family, "model family: a = KL640(A/B/C), d = KL640(D/E/F); " + default_text)
+        ->type_name("a|d")
+        ->check(CLI::IsMember({"a", "d", "A", "D"}).description(""))
         ->transform([](std::string s) {
             for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             return s;
         });
 }
 
-CLI::App* command(CLI::App& app, Options& o, const char* name, const char* help) {
+// A command; `family_default` says where its family comes from without
+// --family, nullptr for a command to which no family applies.
+CLI::App* command(CLI::App& app, Options& o, const char* name, const char* help,
+                  const char* family_default = FROM_THE_FILE) {
     CLI::App* cmd = app.add_subcommand(name, help);
     cmd->callback([&o, name] { o.command = name; });
-    add_family(*cmd, o);
+    if (family_default) add_family(*cmd, o, family_default);
     return cmd;
+}
+
+// The first word that is no option nor an option's value, when it names no
+// command: CLI11 would only say that a command is required.
+std::string unknown_command(const CLI::App& app, int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--family") {
+            ++i;
+            continue;
+        }
+        if (word.empty() || word[0] == '-') continue;
+        for (const CLI::App* cmd : app.get_subcommands({}))
+            if (cmd->get_name() == word) return "";
+        return word;
+    }
+    return "";
 }
 
 void add_ports(CLI::App& cmd, Options& o) {
@@ -47,10 +105,11 @@ void add_program_choices(CLI::App& cmd, Options& o) {
 }
 
 void add_radio_commands(CLI::App& app, Options& o) {
-    CLI::App* ports = command(app, o, "ports", "the serial devices of this machine and whether you may open them");
+    CLI::App* ports =
+        command(app, o, "ports", "the serial devices of this machine and whether you may open them", nullptr);
     ports->add_flag("--json", o.json, "as JSON");
 
-    CLI::App* read = command(app, o, "read", "READ RADIO: a radio's program into a .ROM file");
+    CLI::App* read = command(app, o, "read", "READ RADIO: a radio's program into a .ROM file", RADIO_FAMILY);
     read->add_option("--port", o.ports, "serial line of the radio")->required()->expected(1);
     read->add_option("-o,--output", o.output, ".ROM file to write")->required();
     read->add_option("--name", o.name, "NAME line of the file");
@@ -68,7 +127,7 @@ void add_radio_commands(CLI::App& app, Options& o) {
     add_ports(*verify, o);
     verify->add_flag("--json", o.json, "as JSON");
 
-    CLI::App* clone = command(app, o, "clone", "one radio's program into others");
+    CLI::App* clone = command(app, o, "clone", "one radio's program into others", RADIO_FAMILY);
     clone->add_option("--from", o.from, "serial line of the radio to copy")->required();
     add_ports(*clone, o);
     add_program_choices(*clone, o);
@@ -78,9 +137,11 @@ void add_radio_commands(CLI::App& app, Options& o) {
 
 int parse_command_line(int argc, const char* const* argv, Options& o, std::ostream& out, std::ostream& err) {
     CLI::App app{DESCRIPTION, "qd6tool"};
-    app.set_version_flag("--version", TOOL_VERSION);
+    app.formatter(std::make_shared<HelpFormatter>());
+    const std::string version = std::string("qd6tool ") + platform::QD6_VERSION;
+    app.set_version_flag("--version", version);
     app.require_subcommand(1);
-    add_family(app, o);  // before the command or after it
+    add_family(app, o, "as the command's own --family");
 
     CLI::App* show = command(app, o, "show", "every setting of a program, grouped as the edit pages group them");
     show->add_option("FILE", o.inputs, "program (.ROM or YAML)")->required()->expected(1);
@@ -96,7 +157,7 @@ int parse_command_line(int argc, const char* const* argv, Options& o, std::ostre
     imp->add_option("--base", o.base, ".ROM file the YAML edits (default: a new program)");
 
     CLI::App* diff = command(app, o, "diff", "the settings in which two programs differ");
-    diff->add_option("A", o.inputs, "first program (.ROM or YAML)")->required()->expected(2);
+    diff->add_option("FILES", o.inputs, "the two programs (.ROM or YAML)")->required()->expected(2);
     diff->add_flag("--json", o.json, "as JSON");
 
     CLI::App* check = command(app, o, "check", "what the screens would refuse or repair in a program");
@@ -108,21 +169,27 @@ int parse_command_line(int argc, const char* const* argv, Options& o, std::ostre
     ecsv->add_option("--group", o.group, "group number (default: all groups)")->check(CLI::Range(1, 8));
     ecsv->add_option("-o,--output", o.output, "CSV file to write (default: standard output)");
 
-    CLI::App* icsv = command(app, o, "import-csv", "a CSV channel list into a group of a program");
+    CLI::App* icsv = command(app, o, "import-csv", "a CSV channel list into a group of a program",
+                             "default: from --base (one of them is needed)");
     icsv->add_option("FILE", o.inputs, "channel list (CSV)")->required()->expected(1);
     icsv->add_option("--group", o.group, "group number the channels go to")->required()->check(CLI::Range(1, 8));
     icsv->add_option("-o,--output", o.output, ".ROM file to write")->required();
     icsv->add_option("--base", o.base, ".ROM file whose group is replaced (default: a new program)");
 
     add_radio_commands(app, o);
+    app.footer(FOOTER);  // the tool's, not its commands'
 
+    if (const std::string word = unknown_command(app, argc, argv); !word.empty()) {
+        err << "qd6tool: unknown subcommand '" << word << "' (see qd6tool --help)\n";
+        return EXIT_USAGE;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << (app.get_subcommands().empty() ? app.help() : app.get_subcommands().front()->help());
+        out << app.help();  // the command's, when one was given
         return EXIT_OK;
     } catch (const CLI::CallForVersion&) {
-        out << TOOL_VERSION << "\n";
+        out << version << "\n";
         return EXIT_OK;
     } catch (const CLI::ParseError& e) {
         std::string what = e.what();

@@ -10,7 +10,6 @@ namespace tool {
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_PROBLEM = 1;  // a difference or a problem found
 inline constexpr int EXIT_USAGE = 2;    // usage, or input that cannot be read
-inline constexpr const char* TOOL_VERSION = "qd6tool 1.0";
 
 struct Options {
     std::string command;  // "show", "export", ...

@@ -71,13 +71,19 @@ std::string own_directory() {
 }
 
 std::string run_family_tool(const std::string& dir, char family, int argc, const char* const* argv) {
-    const std::string path = dir + "/qd6tool-" + static_cast<char>(family - 'A' + 'a');
+    const std::string name = std::string("qd6tool-") + static_cast<char>(family - 'A' + 'a');
+    // Installed, the family builds are helpers in libexec; in the build tree
+    // they lie beside qd6tool.
+    const std::string installed = dir + "/" + QD6_TOOL_HELPER_DIR + "/" + name;
+    const std::string beside = dir + "/" + name;
+    const std::string& path = access(installed.c_str(), X_OK) == 0 ? installed : beside;
     std::vector<char*> args;
     args.push_back(const_cast<char*>(path.c_str()));
     for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
     args.push_back(nullptr);
     execv(path.c_str(), args.data());
-    return "cannot start " + path + ": " + std::strerror(errno);
+    return "cannot start " + path + ": " + std::strerror(errno) +
+           (&path == &beside ? " (nor is there " + installed + ")" : "");
 }
 
 }  // namespace tool

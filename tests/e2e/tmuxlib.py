@@ -84,7 +84,8 @@ class Session:
             after = "%s; " % self.after if self.after else ""
             command = "%s; echo EXIT=$?; %sexec sleep 3600" % (command, after)
         env_args = []
-        env = {"LANG": "C.UTF-8", "LC_ALL": "", "HOME": self.dir}
+        # NO_COLOR empty counts as not set: the user's own does not reach the programs.
+        env = {"LANG": "C.UTF-8", "LC_ALL": "", "HOME": self.dir, "NO_COLOR": ""}
         env.update(self.env)
         for k, v in env.items():
             env_args += ["-e", "%s=%s" % (k, v)]

@@ -74,6 +74,7 @@ class LauncherTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        unsetenv("NO_COLOR");  // the user's own setting would change the first screen
         launcher::reset_choices();
         launcher::set_programmer_directory(programmers.path.string());
     }
@@ -275,6 +276,68 @@ TEST_F(LauncherTest, EscAndQuitEndWithEndOfJob) {
         EXPECT_EQ(stdout_text, "End of Job\n");
         for (int y = 1; y <= 25; ++y) EXPECT_EQ(row(y), std::string(80, ' ')) << "row " << y;
         EXPECT_EQ(platform::grid().cursor, platform::CursorShape::block);
+    }
+}
+
+// NO_COLOR (https://no-color.org) set to any text but "" starts the menu on
+// MONOCHROME, drawn in the monochrome attributes and handed to the programmer.
+TEST_F(LauncherTest, NoColorStartsOnMonochrome) {
+    struct Case {
+        const char* no_color;  // nullptr: not set
+        const char* shown;
+        uint8_t select;
+    } cases[] = {
+        {nullptr, "COLOR     ", COLOUR_SELECT},
+        {"", "COLOR     ", COLOUR_SELECT},
+        {"1", "MONOCHROME", MONO_SELECT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.no_color ? c.no_color : "unset");
+        if (c.no_color) setenv("NO_COLOR", c.no_color, 1); else unsetenv("NO_COLOR");
+        script({});
+        EXPECT_FALSE(run_launcher());
+        EXPECT_EQ(text(47, 8, 10), c.shown);
+        EXPECT_EQ(attr(20, 5), c.select);
+    }
+    write_stub(programmers.path / "qd6a", programmers.path / "record");
+    setenv("NO_COLOR", "1", 1);
+    script({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ESC});
+    EXPECT_TRUE(run_launcher());
+    unsetenv("NO_COLOR");
+    EXPECT_EQ(read_lines(programmers.path / "record")[2], "-M1");
+}
+
+TEST(LauncherCommandLine, HelpVersionAndRefusedArguments) {
+    struct Case {
+        std::vector<const char*> argv;
+        int status;
+        const char* out_begins;  // "" for nothing on the standard output
+        const char* err;
+    } cases[] = {
+        {{"qd6"}, -1, "", ""},
+        {{"qd6", "--help"}, 0, "Usage: qd6 ", ""},
+        {{"qd6", "--version"}, 0, "qd6 ", ""},
+        {{"qd6", "-C1"}, 2, "", "qd6: unknown argument '-C1' (qd6 takes none; see qd6 --help)\n"},
+        {{"qd6", "bogus", "--help"}, 2, "", "qd6: unknown argument 'bogus' (qd6 takes none; see qd6 --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "none");
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(launcher::answer_command_line(static_cast<int>(c.argv.size()), c.argv.data(), out, err), c.status);
+        auto whole = [](std::FILE* f) {
+            std::string text;
+            std::rewind(f);
+            for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+            std::fclose(f);
+            return text;
+        };
+        const std::string out_text = whole(out), err_text = whole(err);
+        EXPECT_EQ(out_text.substr(0, std::string(c.out_begins).size()), c.out_begins);
+        if (!*c.out_begins) {
+            EXPECT_EQ(out_text, "");
+        }
+        EXPECT_EQ(err_text, c.err);
     }
 }
 

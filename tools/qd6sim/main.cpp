@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/version.hpp"
 #include "qd6sim/image_file.hpp"
 #include "qd6sim/sim_radio.hpp"
 
@@ -65,6 +66,7 @@ Faults:
   --reply-delay MS    wait MS milliseconds before each answer
   --hang-up-after N   close the device on receiving the Nth frame
   --help              this text
+  --version           the version of qd6 it belongs to
 )";
 
 bool parse_int(const char* s, int& out, int base = 10) {
@@ -107,6 +109,9 @@ int parse_options(int argc, char** argv, Options& o) {
         const char* v = nullptr;
         if (a == "--help" || a == "-h") {
             std::fputs(HELP, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("qd6sim %s\n", platform::QD6_VERSION);
             return 0;
         } else if (a == "--image") {
             if (!value(v)) return usage_error("--image needs a file");
