@@ -25,6 +25,8 @@ tmux|tmux|tmux
 /usr/include/yaml-cpp/yaml.h|libyaml-cpp-dev|yaml-cpp-devel
 /usr/include/CLI/CLI.hpp|libcli11-dev|cli11-devel
 /usr/include/libudev.h|libudev-dev|systemd-devel
+/usr/include/openssl/ssl.h|libssl-dev|openssl-devel
+openssl|openssl|openssl
 ser2net|ser2net|ser2net
 dpkg-deb|dpkg|dpkg
 dpkg-shlibdeps|dpkg-dev|dpkg-dev
