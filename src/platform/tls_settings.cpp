@@ -65,9 +65,9 @@ HostEntry parse_entry(std::istringstream& words, const std::string& path) {
         return e;
     }
     std::string word;
-    while (e.problem.empty() && words >> word) {
+    for (int number = 3; e.problem.empty() && words >> word; ++number) {
         const size_t eq = word.find('=');
-        const std::string key = eq == std::string::npos ? word : word.substr(0, eq);
+        const std::string key = eq == std::string::npos ? "" : word.substr(0, eq);
         const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
         std::string* field = key == "ca"            ? &e.files.ca
                              : key == "server-cert" ? &e.files.server_cert
@@ -75,7 +75,10 @@ HostEntry parse_entry(std::istringstream& words, const std::string& path) {
                              : key == "key"         ? &e.files.key
                                                     : nullptr;
         if (!field) {
-            e.problem = word + ": not ca=, server-cert=, cert= or key=";
+            // Only what stands before the =: a value may be a secret typed
+            // where it does not belong.
+            e.problem = (key.empty() ? "word " + std::to_string(number) : key + "=...") +
+                        ": not ca=, server-cert=, cert= or key=";
         } else if (value.empty()) {
             e.problem = key + "= without a file";
         } else {
