@@ -401,20 +401,24 @@ bool TlsSession::await_verdict(int fd, uint64_t, std::string& error) {
     // handshake ends; under TLS 1.3 it judges after: wait for its word.
     // A server's session tickets let a certificate in; without one to show,
     // only its data or the time-out does (ser2net closes at once).
-    unjudged_ = asked_for_certificate_;
-    if (!asked_for_certificate_ || SSL_version(ssl_) < TLS1_3_VERSION) return true;
+    // Until the server's word, its closing the connection is its refusal.
+    unjudged_ = asked_for_certificate_ && SSL_version(ssl_) >= TLS1_3_VERSION;
+    if (!unjudged_) return true;
     const bool ticket_will_do = !files_.cert.empty();
     const uint64_t deadline = now_ms() + VERDICT_TIMEOUT_MS;
     for (;;) {
-        if (got_ticket_ && ticket_will_do) return true;
         uint8_t b = 0;
         ERR_clear_error();
         const int r = SSL_peek(ssl_, &b, 1);
-        if (r > 0 || (got_ticket_ && ticket_will_do)) return true;
+        if (r > 0 || (got_ticket_ && ticket_will_do)) {
+            unjudged_ = false;
+            return true;
+        }
         const int e = SSL_get_error(ssl_, r);
         const short events = e == SSL_ERROR_WANT_READ ? POLLIN : e == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
         if (!events) break;
-        // No word in time: a server that sends no tickets; taken as in.
+        // No word in time: a server that sends no tickets; taken as in, and
+        // a close before its first data still read as its refusal.
         if (!wait_for(fd, events, deadline)) return true;
     }
     error = refused_by_server();

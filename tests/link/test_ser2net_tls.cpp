@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -151,10 +152,13 @@ TEST_F(Ser2netTlsTest, ReadAndProgramGoAsThroughTheLocalLine) {
     for (int kind = 0; kind < 3; ++kind) {
         const bool local = kind == 0, rfc2217 = kind == 2;
         SCOPED_TRACE(local ? "local" : rfc2217 ? "rfc2217+tls://" : "tls://");
+        const std::string trace = keys().dir + "/trace";
+        std::remove(trace.c_str());
         if (local) {
             start_radio({}, as_eeprom(contents));
         } else {
             serve_radio(rfc2217, depot_server(), contents);
+            setenv("QD6_TRACE", trace.c_str(), 1);
         }
         if (HasFatalFailure()) return;
         start_new_program();
@@ -166,8 +170,20 @@ TEST_F(Ser2netTlsTest, ReadAndProgramGoAsThroughTheLocalLine) {
         script(testing_support::keys("y"));
         ASSERT_EQ(program_radio(0), 0) << link_failure_reason();
         EXPECT_EQ(eeprom_of(*radio), contents) << "the program read is the program written";
-        if (local) local_frames = frames();
-        else EXPECT_EQ(frames(), local_frames) << "the same conversation, frame for frame";
+        if (local) {
+            local_frames = frames();
+            continue;
+        }
+        EXPECT_EQ(frames(), local_frames) << "the same conversation, frame for frame";
+        // The trace names the TLS session and holds the data; never the key.
+        serial_close();
+        unsetenv("QD6_TRACE");
+        std::ifstream in(trace);
+        const std::string traced((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(traced.find(" tls   TLSv1."), std::string::npos) << traced.substr(0, 300);
+        EXPECT_NE(traced.find("TX    01 31 34 30"), std::string::npos) << "the frames, as on a local line";
+        EXPECT_EQ(traced.find(keys().client.key), std::string::npos);
+        EXPECT_EQ(traced.find("PRIVATE"), std::string::npos);
         EXPECT_EQ(skip_clock.pauses_of(RETRY_PAUSE_MS), 0) << "nothing needed a retry";
     }
 }
@@ -255,20 +271,33 @@ TEST_F(Ser2netTlsTest, FilesGivenReplaceThePortsFiles) {
     EXPECT_EQ(link_read_byte(0x00E, out), 0) << link_failure_reason();
 }
 
+// Also when the radio never answered: a server that let the certificate in
+// and then went is not a refusal.
 TEST_F(Ser2netTlsTest, Ser2netStoppedMidTransferIsDeviceDisconnected) {
     const Image contents = sample_contents();
     set_host_line(depot_files());
-    const size_t stop_at = 30;  // frames
-    for (bool rfc2217 : {false, true}) {
-        SCOPED_TRACE(rfc2217 ? "rfc2217+tls://" : "tls://");
-        qd6sim::Faults slow;
-        slow.reply_delay_ms = 2;
-        serve_radio(rfc2217, depot_server(), contents, slow);
+    struct Case {
+        const char* name;
+        bool rfc2217;
+        bool silent;
+        size_t stop_at;  // frames
+    } cases[] = {
+        {"tls://", false, false, 30},
+        {"rfc2217+tls://", true, false, 30},
+        {"tls://, a radio that never answers", false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qd6sim::Faults faults;
+        faults.reply_delay_ms = 2;
+        faults.silent = c.silent;
+        serve_radio(c.rfc2217, depot_server(), contents, faults);
         if (HasFatalFailure()) return;
         start_new_program();
         const Image before = current_image();
+        skip_clock.sleeps.clear();
         std::thread stopper([&] {
-            for (int waited = 0; radio->frames().size() < stop_at && waited < 10000; ++waited) pause_ms(1);
+            for (int waited = 0; radio->frames().size() < c.stop_at && waited < 10000; ++waited) pause_ms(1);
             server.stop();
         });
         script({key_for_char('y'), KEY_ESC});
@@ -278,7 +307,7 @@ TEST_F(Ser2netTlsTest, Ser2netStoppedMidTransferIsDeviceDisconnected) {
         EXPECT_EQ(rc, -1);
         EXPECT_EQ(std::string(link_failure_reason()), server.url() + ": device disconnected");
         EXPECT_EQ(skip_clock.pauses_of(RETRY_PAUSE_MS), 0) << "a line that is gone is not retried";
-        EXPECT_LT(radio->frames().size(), stop_at + 10) << "nothing sent after the line went";
+        EXPECT_LT(radio->frames().size(), c.stop_at + 10) << "nothing sent after the line went";
         EXPECT_EQ(current_image(), before) << "a failed read leaves the image";
     }
 }
