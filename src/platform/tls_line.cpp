@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +22,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/clock.hpp"
+
 namespace platform {
 
 namespace {
@@ -30,14 +31,8 @@ namespace {
 // A key file is a few kilobytes; anything far larger is not one.
 constexpr size_t KEY_FILE_MAX = 64 * 1024;
 
-uint64_t now_ms() {
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 int ms_left(uint64_t deadline) {
-    uint64_t now = now_ms();
+    uint64_t now = monotonic_ms();
     return now >= deadline ? 0 : static_cast<int>(deadline - now);
 }
 
@@ -282,24 +277,26 @@ bool TlsSession::set_up(const std::string& host, const TlsFiles& files, std::str
     } else {
         X509* cert = read_certificate(anchor, error);
         if (!cert) return false;
-        X509_STORE_add_cert(store, cert);
         if (pinned_) {
+            X509_STORE_add_cert(store, cert);
             pin_ = cert;
         } else {
             X509_free(cert);
             // Every certificate of a CA file, not only the first.
-            if (SSL_CTX_load_verify_locations(ctx_, anchor.c_str(), nullptr) != 1) ERR_clear_error();
+            if (SSL_CTX_load_verify_locations(ctx_, anchor.c_str(), nullptr) != 1) {
+                error = anchor + ": " + reason_text(ERR_peek_error());
+                return false;
+            }
         }
     }
     X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
 
     if (!files.cert.empty()) {
+        X509* probe = read_certificate(files.cert, error);
+        if (!probe) return false;
+        X509_free(probe);
         if (SSL_CTX_use_certificate_chain_file(ctx_, files.cert.c_str()) != 1) {
-            X509* probe = read_certificate(files.cert, error);
-            if (probe) {
-                X509_free(probe);
-                error = files.cert + ": not a certificate (PEM)";
-            }
+            error = files.cert + ": " + reason_text(ERR_peek_error());
             return false;
         }
         EVP_PKEY* key = read_private_key(files.key, error);
@@ -405,7 +402,7 @@ bool TlsSession::await_verdict(int fd, uint64_t, std::string& error) {
     unjudged_ = asked_for_certificate_ && SSL_version(ssl_) >= TLS1_3_VERSION;
     if (!unjudged_) return true;
     const bool ticket_will_do = !files_.cert.empty();
-    const uint64_t deadline = now_ms() + VERDICT_TIMEOUT_MS;
+    const uint64_t deadline = monotonic_ms() + VERDICT_TIMEOUT_MS;
     for (;;) {
         uint8_t b = 0;
         ERR_clear_error();

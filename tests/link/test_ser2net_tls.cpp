@@ -221,6 +221,12 @@ TEST_F(Ser2netTlsTest, RefusalsSayWhichAndNothingReachesTheRadio) {
          loose_key + ": others may read or change this key (mode 0644): chmod 600 " + loose_key},
         {"key of another certificate", depot_server(), "ca=" + k.ca + " cert=" + k.client.cert + " key=" + k.stranger.key,
          k.stranger.key + ": not the key of the certificate " + k.client.cert},
+        {"key behind a passphrase", depot_server(), "ca=" + k.ca + " cert=" + k.client.cert + " key=" + k.locked_key,
+         k.locked_key + ": the key is protected by a passphrase, which qd6 does not ask for"},
+        {"CA file missing", depot_server(), "ca=" + k.dir + "/none.crt" + client,
+         k.dir + "/none.crt: No such file or directory"},
+        {"client certificate not a certificate", depot_server(), "ca=" + k.ca + " cert=" + k.client.key +
+         " key=" + k.client.key, k.client.key + ": not a certificate (PEM)"},
         {"plain TCP server on a tls:// line", {}, "ca=" + k.ca + client,
          "not a TLS server: no answer to the TLS handshake"},
     };

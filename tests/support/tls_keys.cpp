@@ -128,7 +128,11 @@ bool DepotKeys::make(std::string& error) {
          self_made(own_server, "own-server", "depot-ser2net", local, error) &&
          self_made(second_server, "second-server", "depot-ser2net", local, error) &&
          self_made(client, "client", "bench1", "", error) && self_made(stranger, "stranger", "bench1", "", error);
+    // The client's key again, behind a passphrase.
+    locked_key = dir + "/locked.key";
+    ok = ok && openssl("pkey -in " + client.key + " -aes256 -passout pass:depot -out " + locked_key, error);
     if (!ok) return false;
+    chmod(locked_key.c_str(), 0600);
     // ser2net takes a user's certificate when it is in the user's
     // allowed_certs, found by the hashed names `openssl rehash` makes.
     authdir = dir + "/auth";

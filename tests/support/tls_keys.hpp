@@ -3,7 +3,8 @@
 // and the server's certificate from it (for 127.0.0.1 and localhost), a
 // server's own self-made certificate, one for another name, an expired one,
 // and two self-made client certificates for the user "bench1", of which
-// only the first is in ser2net's allowed list (its authdir).
+// only the first is in ser2net's allowed list (its authdir), the first's key
+// also behind a passphrase.
 #pragma once
 #include <string>
 
@@ -37,6 +38,7 @@ public:
     Pair expired;             // from the CA, for 127.0.0.1, no longer valid
     Pair client;              // CN=bench1, in the allowed list
     Pair stranger;            // CN=bench1, another key, not in it
+    std::string locked_key;   // `client`'s key behind a passphrase
     std::string authdir;      // authdir/bench1/allowed_certs holds `client`
 
 private:
