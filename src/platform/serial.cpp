@@ -132,6 +132,11 @@ std::string serial_open_error(const std::string& path, int err) {
     return text;
 }
 
+const std::string& SerialLine::error() const {
+    static const std::string none;
+    return none;
+}
+
 SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::fail(const std::string& text) {

@@ -7,6 +7,8 @@
 
 #include "platform/version.hpp"
 
+#include "platform/tls_settings.hpp"
+
 namespace tool {
 
 namespace {
@@ -97,6 +99,17 @@ void add_ports(CLI::App& cmd, Options& o) {
         ->take_all();
 }
 
+void add_tls_files(CLI::App& cmd, Options& o) {
+    cmd.add_option("--ca", o.ca, "TLS lines: the CA file the server's certificate must come from")
+        ->check(CLI::ExistingFile);
+    CLI::Option* cert = cmd.add_option("--cert", o.cert, "TLS lines: this workstation's certificate, shown to the server")
+                            ->check(CLI::ExistingFile);
+    CLI::Option* key = cmd.add_option("--key", o.key, "TLS lines: the key of --cert (readable by you alone)")
+                           ->check(CLI::ExistingFile);
+    cert->needs(key);
+    key->needs(cert);
+}
+
 void add_program_choices(CLI::App& cmd, Options& o) {
     cmd.add_option("--mode", o.mode, "0 leaves the radio's factory data (default), 1 writes all of it")
         ->check(CLI::Range(0, 1));
@@ -116,21 +129,25 @@ void add_radio_commands(CLI::App& app, Options& o) {
     read->add_option("--address", o.address, "ADDRESS line of the file");
     read->add_option("--comment", o.comment, "COMMENT line of the file");
     read->add_flag("--force", o.force, "keep data a family D radio marks as the other family's (KL640(EA) DATA)");
+    add_tls_files(*read, o);
 
     CLI::App* program = command(app, o, "program", "PROGRAM RADIO: a .ROM file into one radio or several at once");
     program->add_option("FILE", o.inputs, "program (.ROM)")->required()->expected(1);
     add_ports(*program, o);
     add_program_choices(*program, o);
+    add_tls_files(*program, o);
 
     CLI::App* verify = command(app, o, "verify", "where each radio differs from a program; writes nothing");
     verify->add_option("FILE", o.inputs, "program (.ROM)")->required()->expected(1);
     add_ports(*verify, o);
     verify->add_flag("--json", o.json, "as JSON");
+    add_tls_files(*verify, o);
 
     CLI::App* clone = command(app, o, "clone", "one radio's program into others", RADIO_FAMILY);
     clone->add_option("--from", o.from, "serial line of the radio to copy")->required();
     add_ports(*clone, o);
     add_program_choices(*clone, o);
+    add_tls_files(*clone, o);
 }
 
 }  // namespace
@@ -185,6 +202,7 @@ int parse_command_line(int argc, const char* const* argv, Options& o, std::ostre
     }
     try {
         app.parse(argc, argv);
+        if (!o.ca.empty() || !o.cert.empty()) platform::set_tls_files_given({o.ca, "", o.cert, o.key, ""});
     } catch (const CLI::CallForHelp&) {
         out << app.help();  // the command's, when one was given
         return EXIT_OK;

@@ -26,6 +26,9 @@ struct Options {
     bool no_backup = false;
     bool force = false;               // read: keep data of the other family
     std::string name, address, comment;  // read: header texts of the file written
+    // TLS lines: the server's CA and this side's certificate and key, over
+    // the ports file's host lines for every TLS line of the run.
+    std::string ca, cert, key;
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit
