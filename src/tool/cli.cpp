@@ -92,7 +92,8 @@ std::string unknown_command(const CLI::App& app, int argc, const char* const* ar
 
 void add_ports(CLI::App& cmd, Options& o) {
     cmd.add_option("--port", o.ports,
-                   "serial line of a radio: a device (/dev/ttyUSB0), tcp://HOST:PORT or rfc2217://HOST:PORT; "
+                   "serial line of a radio: a device (/dev/ttyUSB0), tcp://HOST:PORT, rfc2217://HOST:PORT, "
+                   "tls://HOST:PORT or rfc2217+tls://HOST:PORT; "
                    "repeat for several radios at once")
         ->required()
         ->expected(1)
