@@ -27,6 +27,16 @@ struct Options {
     bool no_backup = false;
     bool force = false;               // read: keep data of the other family
     std::string name, address, comment;  // read: header texts of the file written
+    // Fleets.
+    std::string roster;               // --roster: one row per radio, keyed by serial number
+    bool roster_default = false;      // radios not in the roster take the template
+    bool all_blocks = false;          // write every block, not only those that differ
+    bool watch = false;               // program each radio plugged in, until Ctrl-C
+    bool again = false;               // --watch: a radio seen before is written again
+    std::string serial;               // history, restore: --serial
+    std::string since;                // history --since
+    std::string at;                   // restore --at
+    std::vector<std::string> port_filter;  // history --port
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit

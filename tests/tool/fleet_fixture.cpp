@@ -162,15 +162,26 @@ ToolRun FleetTest::run_quiet(const std::vector<std::string>& args) {
 }
 
 std::optional<SummaryRow> FleetTest::row_of(const std::string& summary, const std::string& port) {
-    // PORT  SERIAL  RESULT ...  RETRIES  TIME  BACKUP
-    static const std::regex row(R"(^(\S+)  +(\S+)  +(.+?) +(\d+) +[\d.]+s  (\S+)$)");
+    // PORT  SERIAL  RESULT ...  RETRIES  BLOCKS  TIME, then the backups by port:
+    // "backups in DIR:" and "  PORT  FILE" lines.
+    static const std::regex row(R"(^(\S+)  +(\S+)  +(.+?) +(\d+) +(\S+) +[\d.]+s$)");
+    static const std::regex backups(R"(^backups in (.+):$)");
+    static const std::regex backup(R"(^  (\S+)  (\S+)$)");
     std::istringstream lines(summary);
-    std::string line;
+    std::string line, dir;
     std::smatch m;
-    while (std::getline(lines, line))
-        if (std::regex_match(line, m, row) && m[1] == port)
-            return SummaryRow{m[1], m[2], m[3], m[5] == "-" ? "" : m[5].str(), std::stoi(m[4])};
-    return std::nullopt;
+    std::optional<SummaryRow> found;
+    while (std::getline(lines, line)) {
+        if (!found && std::regex_match(line, m, row) && m[1] == port) {
+            found = SummaryRow{m[1], m[2], m[3], "", std::stoi(m[4])};
+            found->blocks = m[5] == "-" ? -1 : std::stoi(m[5]);
+        } else if (std::regex_match(line, m, backups)) {
+            dir = m[1];
+        } else if (found && !dir.empty() && std::regex_match(line, m, backup) && m[1] == port) {
+            found->backup = dir + "/" + m[2].str();
+        }
+    }
+    return found;
 }
 
 std::vector<std::string> FleetTest::backup_files() const {
@@ -212,6 +223,7 @@ ChildTool::ChildTool(const std::vector<std::string>& args, const std::string& st
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     sigset_t none;
     sigemptyset(&none);

@@ -33,8 +33,9 @@ public:
 
 // One row of the summary table.
 struct SummaryRow {
-    std::string port, serial, result, backup;
+    std::string port, serial, result, backup;  // the backup's whole path
     int retries = -1;
+    int blocks = -1;  // blocks (and single bytes) written; -1 for none to write
 };
 
 // A simulated radio and what it held when the test started.

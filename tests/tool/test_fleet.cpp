@@ -27,7 +27,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 std::string state_line(const Radio& r, const std::string& state) { return r.port() + ": " + state + "\n"; }
 
 std::string put_back_line(const Radio& r, const std::string& backup) {
-    return r.port() + ": partly written; put its program back with: qd6tool program " + backup + " --port " + r.port() +
+    return r.port() + ": partly written; put its program back with: qd6tool restore " + backup + " --port " + r.port() +
            "\n";
 }
 

@@ -94,9 +94,11 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
         const char* phase;    // the progress line after which Ctrl-C comes
         bool after_a_block;   // ... and once each radio took a block
         const char* state;    // what the summary says of each radio
+        int signal = SIGINT;
     } cases[] = {
         {"while writing", "writing", true, "partly written"},
         {"while taking the backups", "backup", false, "not touched"},
+        {"Ctrl-\\ while writing", "writing", true, "partly written", SIGQUIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +116,7 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
             ASSERT_TRUE(wait_until([&] { return r[0]->frames_of("130") > 0 && r[1]->frames_of("130") > 0; },
                                    RUN_TIMEOUT_MS));
         }
-        tool.signal(SIGINT);
+        tool.signal(c.signal);
         const ChildRun run = tool.finish(RUN_TIMEOUT_MS);
         SCOPED_TRACE(run.out + run.err);
         EXPECT_EQ(run.status, 1);
@@ -139,7 +141,7 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
                 EXPECT_LT(blocks, (IMAGE_SIZE - FIRST_BLOCK) / 16) << "stopped before the end";
                 ASSERT_FALSE(row->backup.empty());
                 EXPECT_EQ(image_of_file(row->backup), radio.before) << "the backup named holds the old program";
-                EXPECT_NE(run.out.find(radio.port() + ": partly written; put its program back with: qd6tool program " +
+                EXPECT_NE(run.out.find(radio.port() + ": partly written; put its program back with: qd6tool restore " +
                                        row->backup + " --port " + radio.port() + "\n"),
                           std::string::npos);
             } else {
@@ -159,7 +161,7 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
             for (Radio* radio : r) {
                 radio->sim->set_faults({});
                 const std::string backup = row_of(run.out, radio->port())->backup;
-                ChildTool restore({"program", backup, "--port", radio->port()}, state_home());
+                ChildTool restore({"restore", backup, "--port", radio->port()}, state_home());
                 const ChildRun put_back = restore.finish(RUN_TIMEOUT_MS);
                 EXPECT_EQ(put_back.status, 0) << put_back.out << put_back.err;
                 EXPECT_EQ(radio->now(), radio->before) << radio->port();
