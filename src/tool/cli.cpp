@@ -91,11 +91,18 @@ void add_radio_commands(CLI::App& app, Options& o) {
     history->add_option("--since", o.since, "only from this date (YYYY-MM-DD) or time on");
     history->add_flag("--json", o.json, "as JSON");
 
-    CLI::App* roster = command(app, o, "roster", "rosters: one program for a fleet, each radio its own values");
+    CLI::App* roster = app.add_subcommand("roster", "rosters: one program for a fleet, each radio its own values");
     CLI::App* roster_check = roster->add_subcommand("check", "check a roster against its template; no radio");
-    roster_check->callback([&o] { o.command = "roster check"; });
-    roster_check->add_option("TEMPLATE", o.inputs, "program (.ROM)")->required()->expected(1);
-    roster_check->add_option("FILE", o.roster, "roster (CSV or YAML)")->required();
+    add_family(*roster_check, o);
+    roster_check->callback([&o] {
+        o.command = "roster check";
+        o.roster = o.inputs.back();
+        o.inputs.pop_back();
+    });
+    roster_check->add_option("TEMPLATE", o.inputs, "the template (.ROM), then the roster (CSV or YAML)")
+        ->required()
+        ->expected(2);
+    roster_check->add_option("--mode", o.mode, "as program --mode: 1 lets rows set factory data")->check(CLI::Range(0, 1));
     roster->require_subcommand(1);
 
     CLI::App* clone = command(app, o, "clone", "one radio's program into others");

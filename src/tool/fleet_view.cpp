@@ -97,6 +97,7 @@ void FleetView::set_phase(size_t port, const std::string& phase, int blocks_tota
     if (port >= ports_.size()) return;
     PortProgress& p = ports_[port];
     p.phase = phase;
+    p.finished = false;  // an assembly line's port goes on with the next radio
     p.blocks_done = 0;
     p.blocks_total = blocks_total;
     p.elapsed_s = seconds_since_start();

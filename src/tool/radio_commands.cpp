@@ -1,7 +1,10 @@
 #include "tool/radio_commands.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <cstring>
+#include <mutex>
 #include <ctime>
 #include <memory>
 #include <ostream>
@@ -20,6 +23,8 @@
 #include "tool/program_tree.hpp"
 #include "tool/radio_report.hpp"
 #include "tool/radio_run.hpp"
+#include "tool/roster.hpp"
+#include "tool/history.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
 #include "tool/write_plan.hpp"
@@ -43,6 +48,44 @@ ProgramHeader blank_header() {
     return h;
 }
 
+// One record per radio in the history; a history that cannot be written is
+// a warning, and the radios' work still counts.
+void record_history(const std::vector<const PortRun*>& runs, const std::string& command, std::ostream& err) {
+    const std::string dir = state_directory();
+    if (dir.empty()) return;
+    if (std::string made = make_directories(dir); !made.empty()) {
+        err << "qd6tool: warning: history not written: " << printable(made) << "\n";
+        return;
+    }
+    std::vector<HistoryRecord> records;
+    for (const PortRun* rp : runs) {
+        const PortRun& r = *rp;
+        HistoryRecord h;
+        h.when = r.finished_at ? r.finished_at : std::time(nullptr);
+        h.port = r.port;
+        h.serial = r.serial;
+        h.family = std::string(1, family::LETTER);
+        h.command = command;
+        h.result = r.result;
+        h.ok = r.ok;
+        if (r.sent) h.digest = program_digest(r.sent);
+        else if (r.read_whole) h.digest = program_digest(r.image);
+        h.blocks_written = std::max(r.blocks_written, 0) + r.bytes_written;
+        h.backup = r.backup;
+        h.roster_line = r.roster_line;
+        h.seconds = r.seconds;
+        records.push_back(h);
+    }
+    if (const std::string why = append_history(history_path(dir), records); !why.empty())
+        err << "qd6tool: warning: history not written: " << printable(why) << "\n";
+}
+
+void record_history(const Runs& runs, const std::string& command, std::ostream& err) {
+    std::vector<const PortRun*> all;
+    for (const auto& r : runs) all.push_back(r.get());
+    record_history(all, command, err);
+}
+
 int finish(const Runs& runs, const Job& job, const Options& o, std::ostream& out) {
     print_summary(runs, backups_directory(job.state_dir), o.json, out);
     if (!o.json) {
@@ -59,8 +102,7 @@ int finish(const Runs& runs, const Job& job, const Options& o, std::ostream& out
 // The program of a .ROM file as PROGRAM RADIO sends it after LOAD: decoded
 // into the working model and encoded again. (A backup goes back as it is,
 // whatever its data mark: restore.)
-int load_program_to_send(const std::string& path, std::ostream& err) {
-    LoadedProgram file;
+int load_program_to_send(const std::string& path, std::ostream& err, LoadedProgram& file) {
     std::string error;
     if (!read_rom(path, file, error)) {
         err << "qd6tool: " << printable(path) << ": " << error << "\n";
@@ -75,6 +117,14 @@ int load_program_to_send(const std::string& path, std::ostream& err) {
     take_rom(file);
     encode_image();
     return EXIT_OK;
+}
+
+// The file's program, and with --roster each row's, before any port opens.
+int load_programs_to_send(const Options& o, std::ostream& err, RosterImages& roster) {
+    LoadedProgram file;
+    if (int rc = load_program_to_send(o.inputs[0], err, file); rc != EXIT_OK) return rc;
+    roster.take_template = o.roster_default;
+    return o.roster.empty() ? EXIT_OK : build_roster(o.roster, file, o.mode, roster, err);
 }
 
 // The radio-facing checks of a run that sends a program.
@@ -102,7 +152,7 @@ Job program_job(const Options& o, const uint8_t (&image)[IMAGE_SIZE]) {
     job.program = initial_data;
     job.mode = o.mode;
     job.backup = !o.no_backup;
-    job.all_blocks = true;
+    job.all_blocks = o.all_blocks;
     job.state_dir = state_directory();
     job.started = std::time(nullptr);
     return job;
@@ -121,10 +171,22 @@ int check_backups(const Job& job, std::ostream& err) {
 }
 
 int program_ports(const Options& o, const std::vector<std::string>& ports, const uint8_t (&image)[IMAGE_SIZE],
-                  std::ostream& out, std::ostream& err) {
-    const Job job = program_job(o, image);
+                  const RosterImages* roster, std::ostream& out, std::ostream& err) {
+    Job job = program_job(o, image);
+    job.roster = roster;
     if (int rc = check_backups(job, err); rc != EXIT_OK) return rc;
-    return finish(run_on_ports(ports, job), job, o, out);
+    if (o.watch) {
+        // Each radio goes into the history as soon as it is done.
+        std::mutex err_lock;
+        const Runs runs = watch_ports(ports, job, o.again, [&](const PortRun& r) {
+            std::lock_guard lock(err_lock);
+            record_history(std::vector<const PortRun*>{&r}, o.command, err);
+        });
+        return finish(runs, job, o, out);
+    }
+    const Runs runs = run_on_ports(ports, job);
+    record_history(runs, o.command, err);
+    return finish(runs, job, o, out);
 }
 
 // True when a radio read holds the model, band and step the program is for,
@@ -234,6 +296,7 @@ int run_ports(const Options& o, std::ostream& out, std::ostream& err) {
 int run_read(const Options& o, std::ostream& out, std::ostream& err) {
     const Job job = read_job();
     auto runs = run_on_ports(o.ports, job);
+    record_history(runs, "read", err);
     PortRun& r = *runs.front();
     if (!r.ok) return finish(runs, job, o, out);
     if (!image_looks_programmed(r.image)) {
@@ -257,11 +320,12 @@ int run_read(const Options& o, std::ostream& out, std::ostream& err) {
 
 int run_program(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = check_ports(o.ports, err); rc != EXIT_OK) return rc;
-    if (int rc = load_program_to_send(o.inputs[0], err); rc != EXIT_OK) return rc;
+    static RosterImages roster;
+    if (int rc = load_programs_to_send(o, err, roster); rc != EXIT_OK) return rc;
     if (int rc = check_program_to_send(o, err); rc != EXIT_OK) return rc;
     static uint8_t image[IMAGE_SIZE];
     std::memcpy(image, radio_image, sizeof image);
-    return program_ports(o, o.ports, image, out, err);
+    return program_ports(o, o.ports, image, o.roster.empty() ? nullptr : &roster, out, err);
 }
 
 int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
@@ -269,6 +333,7 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
     all.insert(all.begin(), o.from);
     if (int rc = check_ports(all, err); rc != EXIT_OK) return rc;
     auto source = run_on_ports({o.from}, read_job());
+    record_history(source, "clone (source)", err);
     PortRun& s = *source.front();
     const std::string from = printable(s.port);
     if (!s.ok) {
@@ -291,16 +356,15 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
     static uint8_t image[IMAGE_SIZE];
     std::memcpy(image, radio_image, sizeof image);
     out << from << ": read, serial number " << s.serial << "\n";
-    return program_ports(o, o.ports, image, out, err);
+    return program_ports(o, o.ports, image, nullptr, out, err);
 }
 
 int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = check_ports(o.ports, err); rc != EXIT_OK) return rc;
-    if (int rc = load_program_to_send(o.inputs[0], err); rc != EXIT_OK) return rc;
-    static uint8_t sent[IMAGE_SIZE];
-    std::memcpy(sent, radio_image, sizeof sent);
-    std::vector<FlatValue> sides[2];
-    sides[0] = sent_settings();
+    static RosterImages roster;
+    if (int rc = load_programs_to_send(o, err, roster); rc != EXIT_OK) return rc;
+    static uint8_t file_image[IMAGE_SIZE];
+    std::memcpy(file_image, radio_image, sizeof file_image);
     const InitialData file_kind = initial_data;
     auto runs = run_on_ports(o.ports, read_job());
     std::vector<Verdict> verdicts(runs.size());
@@ -313,18 +377,35 @@ int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
             r.result = radio_outcome_name(RadioOutcome::model_unmatch);
             continue;
         }
+        // The program the radio was to get: its roster row's, else the file's.
+        const uint8_t* sent = file_image;
+        if (!o.roster.empty()) {
+            auto row = roster.by_serial.find(r.serial);
+            if (row == roster.by_serial.end()) {
+                r.ok = false;
+                r.result = "not in the roster";
+                continue;
+            }
+            sent = row->second.image.get();
+            r.roster_line = row->second.line;
+        }
+        std::vector<FlatValue> sides[2];
+        std::memcpy(radio_image, sent, sizeof radio_image);
+        decode_image();
+        sides[0] = sent_settings();
         std::memcpy(radio_image, r.image, sizeof radio_image);
         decode_image();
         sides[1] = sent_settings();
         Verdict& v = verdicts[i];
         v.settings = compare_values(sides);
         // Every byte the program would write counts, those no setting shows too.
-        v.bytes = differing_bytes(sent, r.image, o.mode);
+        v.bytes = differing_bytes(*reinterpret_cast<const uint8_t(*)[IMAGE_SIZE]>(sent), r.image, o.mode);
         r.ok = v.settings.empty() && v.bytes.empty();
         r.result = !v.settings.empty() ? std::to_string(v.settings.size()) + " settings differ"
                    : !v.bytes.empty()  ? std::to_string(v.bytes.size()) + " bytes differ"
                                        : "same as the file";
     }
+    record_history(runs, "verify", err);
     if (o.json) {
         print_verify_json(runs, verdicts, out);
     } else {
@@ -336,25 +417,116 @@ int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
     return EXIT_OK;
 }
 
-int run_history(const Options&, std::ostream&, std::ostream& err) {
-    err << "qd6tool: history: not built yet\n";
-    return EXIT_USAGE;
+// ---- history ------------------------------------------------------------------
+
+namespace {
+
+std::vector<HistoryRecord> history_records(std::ostream& err) {
+    std::vector<std::string> warnings;
+    const std::string dir = state_directory();
+    std::vector<HistoryRecord> records = dir.empty() ? std::vector<HistoryRecord>{} : read_history(history_path(dir), warnings);
+    for (const std::string& w : warnings) err << "qd6tool: warning: " << printable(w) << "\n";
+    return records;
 }
 
-int run_roster_check(const Options&, std::ostream&, std::ostream& err) {
-    err << "qd6tool: roster check: not built yet\n";
-    return EXIT_USAGE;
+void print_history_json(const std::vector<HistoryRecord>& records, std::ostream& out) {
+    out << "[";
+    for (size_t i = 0; i < records.size(); ++i) out << (i ? ",\n " : "\n ") << history_line(records[i]);
+    out << (records.empty() ? "]\n" : "\n]\n");
 }
 
-int run_restore(const Options& o, std::ostream& out, std::ostream& err) {
-    if (o.inputs.empty()) {
-        err << "qd6tool: restore: give the backup file\n";
+// TIME  SERIAL  COMMAND  RESULT  BLOCKS  PORT, in 80 columns.
+void print_history_table(const std::vector<HistoryRecord>& records, std::ostream& out) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%-19s  %-6s  %-7s  %-18s %6s  %s\n", "TIME", "SERIAL", "COMMAND", "RESULT", "BLOCKS",
+                  "PORT");
+    out << line;
+    for (const HistoryRecord& r : records) {
+        std::snprintf(line, sizeof line, "%-19s  %-6s  %-7s  %-18s %6d  %s\n", history_time_text(r.when).c_str(),
+                      r.serial.empty() ? "-" : r.serial.c_str(), printable(r.command).c_str(), printable(r.result).c_str(),
+                      r.blocks_written, printable(r.port).c_str());
+        out << line;
+    }
+}
+
+bool written_with_backup(const HistoryRecord& r) {
+    return (r.command == "program" || r.command == "clone") && !r.backup.empty();
+}
+
+}  // namespace
+
+int run_history(const Options& o, std::ostream& out, std::ostream& err) {
+    std::optional<std::time_t> since;
+    if (!o.since.empty() && !(since = parse_history_time(o.since, false))) {
+        err << "qd6tool: --since " << printable(o.since) << ": a date YYYY-MM-DD, or YYYY-MM-DD HH:MM[:SS]\n";
         return EXIT_USAGE;
     }
+    const std::string serial = o.serial.empty() ? "" : roster_serial(o.serial);
+    std::vector<HistoryRecord> shown;
+    for (const HistoryRecord& r : history_records(err)) {
+        if (!o.serial.empty() && r.serial != serial) continue;
+        if (!o.port_filter.empty() && r.port != o.port_filter.front()) continue;
+        if (since && r.when < *since) continue;
+        shown.push_back(r);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const HistoryRecord& a, const HistoryRecord& b) { return a.when > b.when; });
+    if (o.json)
+        print_history_json(shown, out);
+    else
+        print_history_table(shown, out);
+    return EXIT_OK;
+}
+
+int run_roster_check(const Options& o, std::ostream& out, std::ostream& err) {
+    RosterImages roster;
+    if (int rc = load_programs_to_send(o, err, roster); rc != EXIT_OK) return rc;
+    out << printable(o.roster) << ": " << roster.by_serial.size() << (roster.by_serial.size() == 1 ? " radio" : " radios")
+        << ", every row as import takes it\n";
+    return EXIT_OK;
+}
+
+namespace {
+
+// The backup taken before the program chosen: with --at the last one written
+// at or before that time, else the last of all.
+std::string backup_from_history(const Options& o, std::ostream& err) {
+    const std::string serial = roster_serial(o.serial);
+    if (serial.empty()) {
+        err << "qd6tool: restore: give the backup file, or --serial with the radio's serial number\n";
+        return "";
+    }
+    std::optional<std::time_t> at;
+    if (!o.at.empty() && !(at = parse_history_time(o.at, true))) {
+        err << "qd6tool: --at " << printable(o.at) << ": a date YYYY-MM-DD, or YYYY-MM-DD HH:MM[:SS]\n";
+        return "";
+    }
+    const HistoryRecord* chosen = nullptr;
+    const std::vector<HistoryRecord> records = history_records(err);
+    for (const HistoryRecord& r : records)
+        if (r.serial == serial && written_with_backup(r) && (!at || r.when <= *at) && (!chosen || r.when >= chosen->when))
+            chosen = &r;
+    if (!chosen) {
+        err << "qd6tool: no backup of the radio " << serial << " in the history" << (at ? " at or before " + o.at : "")
+            << " (qd6tool history --serial " << serial << ")\n";
+        return "";
+    }
+    return chosen->backup;
+}
+
+}  // namespace
+
+int run_restore(const Options& o, std::ostream& out, std::ostream& err) {
+    std::string file = o.inputs.empty() ? "" : o.inputs[0];
+    if (file.empty() && (file = backup_from_history(o, err)).empty()) return EXIT_USAGE;
     LoadedProgram backup;
     std::string error;
-    if (!read_rom(o.inputs[0], backup, error)) {
-        err << "qd6tool: " << printable(o.inputs[0]) << ": " << error << "\n";
+    if (!read_rom(file, backup, error)) {
+        err << "qd6tool: " << printable(file) << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    if (!o.serial.empty() && serial_number_text(&backup.image[bytemap::SERIAL_NUMBER.offset]) != roster_serial(o.serial) &&
+        !o.force) {
+        err << "qd6tool: " << printable(file) << ": the backup of another serial number; nothing sent\n";
         return EXIT_USAGE;
     }
     static uint8_t image[IMAGE_SIZE];
@@ -368,8 +540,9 @@ int run_restore(const Options& o, std::ostream& out, std::ostream& err) {
     job.state_dir = state_directory();
     job.started = std::time(nullptr);
     auto runs = run_on_ports(o.ports, job);
+    record_history(runs, "restore", err);
     // A radio stopped half-way gets the same command again.
-    for (auto& r : runs) r->backup = o.inputs[0];
+    for (auto& r : runs) r->backup = file;
     return finish(runs, job, o, out);
 }
 

@@ -4,7 +4,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -139,6 +141,26 @@ private:
         view_.set_phase(index_, name, blocks);
     }
 
+public:
+    // The block a session reports done.
+    void block_done() { view_.set_blocks(index_, ++blocks_, retries()); }
+
+    // The job on a line open already (an assembly line keeps its line open
+    // from one radio to the next).
+    void work_on(const platform::NamedLine& line, LinkSession& session) {
+        const auto t0 = std::chrono::steady_clock::now();
+        session_ = &session;
+        const int retries_before = session.retries();
+        const bool wrote_before = session.wrote();
+        program_radio(line, session);
+        r_.retries = session.retries() - retries_before;
+        if (session.wrote() && !wrote_before) r_.touched = r_.ok ? Touched::fully : Touched::partly;
+        session_ = nullptr;
+        r_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r_.finished_at = std::time(nullptr);
+    }
+
+private:
     void work() {
         phase("opening", 0);
         platform::NamedLine line;
@@ -146,7 +168,7 @@ private:
             r_.result = without_port(line.error(), r_.port);
             return;
         }
-        LinkSession session(line, platform::clock(), [this](int) { view_.set_blocks(index_, ++blocks_, retries()); });
+        LinkSession session(line, platform::clock(), [this](int) { block_done(); });
         session_ = &session;
         session.set_stop_flag(&g_stop);
         switch (job_.kind) {
@@ -197,7 +219,9 @@ private:
             phase("model check", 0);
             if (RadioOutcome o = check_model(radio, job_.program); o != RadioOutcome::done) return fail(line, s, o);
         }
-        if (!job_.backup) return read_serial_number(line, s);
+        // A radio the roster leaves out is not read any further.
+        if (job_.roster && (!read_serial_number(line, s) || !choose_program())) return false;
+        if (!job_.backup) return job_.roster || read_serial_number(line, s);
         // A radio about to get its factory data may be erased: its image is
         // kept all the same, read whole and twice like any other.
         if (!read_whole(line, s, "backup", job_.mode != 0)) return false;
@@ -226,13 +250,13 @@ private:
         return false;
     }
 
-    // A radio whose data mark differs from the file's passes the model check
-    // but holds the other family's program.
+    // A radio whose family D data mark differs from the file's passes the
+    // model check but holds the other family's program.
     void check_data_mark(LinkSession& s) {
         const int at = bytemap::DATA_KIND.offset;
         uint8_t radio = r_.image[at];
         if (!r_.read_whole && s.read_byte(static_cast<uint16_t>(at), radio) != 0) return;
-        if (radio == r_.sent[at]) return;
+        if ((radio == 1) == (r_.sent[at] == 1)) return;
         r_.warnings.push_back("the radio's data mark (0x3E) is " + hex_byte(radio) + ", the file's " +
                               hex_byte(r_.sent[at]) + ": the radio held " +
                               (radio == 1 ? "family D" : "family A") + " data");
@@ -244,7 +268,7 @@ private:
             r_.result = radio_outcome_name(RadioOutcome::stopped);
             return;
         }
-        if (!choose_program()) return;
+        if (!job_.roster) choose_program();
         check_data_mark(s);
         const auto& sent = *reinterpret_cast<const uint8_t(*)[IMAGE_SIZE]>(r_.sent);
         const WritePlan plan = job_.backup && !job_.all_blocks ? differing_plan(sent, r_.image, job_.mode)
@@ -314,6 +338,112 @@ private:
     int blocks_ = 0;
 };
 
+// ---- an assembly line: radio after radio on each port ---------------------------
+
+// Sleeps `ms` unless a stop is asked first.
+void pause_unless_stopped(int ms) {
+    for (int waited = 0; waited < ms && !g_stop; waited += 50) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The radios of a watch run, as each port finishes one.
+class Assembly {
+public:
+    Assembly(const Job& job, bool again, FleetView& view, const std::function<void(const PortRun&)>& on_radio)
+        : job_(job), again_(again), view_(view), on_radio_(on_radio) {}
+
+    // One port, until Ctrl-C: waits for a radio to answer, programs it,
+    // waits until it is gone (or another one answers), and so on.
+    void serve(size_t index, const std::string& port) {
+        platform::NamedLine line;
+        std::string answered;  // serial number of a radio found and not yet programmed
+        while (!g_stop) {
+            if (!line.is_open() && !line.open(port)) {
+                view_.set_phase(index, "waiting for the port: " + printable(without_port(line.error(), port)), 0);
+                pause_unless_stopped(POLL_MS);
+                continue;
+            }
+            RadioWork* current = nullptr;
+            LinkSession session(line, platform::clock(), [&current](int) {
+                if (current) current->block_done();
+            });
+            session.set_stop_flag(&g_stop);
+            while (!g_stop && !session.line_gone()) {
+                std::string serial = answered;
+                answered.clear();
+                if (serial.empty()) {
+                    view_.set_phase(index, "waiting for a radio", 0);
+                    serial = answering_serial(session);
+                    if (serial.empty()) {
+                        pause_unless_stopped(POLL_MS);
+                        continue;
+                    }
+                }
+                if (!seen_before(serial)) program_one(index, port, line, session, current);
+                else view_.set_phase(index, serial + " done before, unplug it", 0);
+                answered = wait_until_gone(session, serial);
+            }
+            line.close();
+        }
+        view_.finish(index, "stopped");
+    }
+
+    std::vector<std::unique_ptr<PortRun>> take_runs() {
+        std::lock_guard lock(mutex_);
+        return std::move(runs_);
+    }
+
+private:
+    static constexpr int POLL_MS = 1000;
+
+    // The serial number of the radio on the line; "" when none answers.
+    static std::string answering_serial(LinkSession& s) {
+        uint8_t bcd[3];
+        for (int i = 0; i < 3; ++i)
+            if (s.read_byte(static_cast<uint16_t>(bytemap::SERIAL_NUMBER.offset + i), bcd[i]) != 0) return "";
+        return serial_number_text(bcd);
+    }
+
+    // Looks every second until the radio no longer answers; the serial
+    // number of another radio that answers instead, else "".
+    static std::string wait_until_gone(LinkSession& s, const std::string& serial) {
+        while (!g_stop && !s.line_gone()) {
+            pause_unless_stopped(POLL_MS);
+            const std::string now = answering_serial(s);
+            if (now != serial) return now;
+        }
+        return "";
+    }
+
+    bool seen_before(const std::string& serial) {
+        std::lock_guard lock(mutex_);
+        return !again_ && done_.count(serial) != 0;
+    }
+
+    void program_one(size_t index, const std::string& port, const platform::NamedLine& line, LinkSession& session,
+                     RadioWork*& current) {
+        auto run = std::make_unique<PortRun>();
+        run->port = port;
+        RadioWork work(index, *run, job_, view_);
+        current = &work;
+        work.work_on(line, session);
+        current = nullptr;
+        const std::string shown = (run->serial.empty() ? std::string("radio") : run->serial) + " " + printable(run->result);
+        view_.set_phase(index, run->ok ? shown + ", unplug it" : shown, 0);
+        if (on_radio_) on_radio_(*run);
+        std::lock_guard lock(mutex_);
+        if (run->ok) done_.insert(run->serial);
+        runs_.push_back(std::move(run));
+    }
+
+    const Job& job_;
+    bool again_;
+    FleetView& view_;
+    const std::function<void(const PortRun&)>& on_radio_;
+    std::mutex mutex_;
+    std::set<std::string> done_;
+    std::vector<std::unique_ptr<PortRun>> runs_;
+};
+
 // What names a port: a network line by its name, a device by the file it is
 // (a link and its target alike).
 std::string port_identity(const std::string& port) {
@@ -350,6 +480,20 @@ std::string prepare_backups(const Job& job, std::string& warning) {
     if (std::string made = make_directories(dir); !made.empty()) return made;
     warning = readable_by_others(dir);
     return "";
+}
+
+std::vector<std::unique_ptr<PortRun>> watch_ports(const std::vector<std::string>& ports, const Job& job, bool again,
+                                                  const std::function<void(const PortRun&)>& on_radio) {
+    std::vector<std::string> shown;
+    for (const std::string& p : ports) shown.push_back(printable(p));
+    FleetView view(stderr, isatty(STDERR_FILENO) == 1, shown);
+    StopOnSignals stop_on_signals;
+    Assembly assembly(job, again, view, on_radio);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < ports.size(); ++i) threads.emplace_back([&assembly, i, &ports] { assembly.serve(i, ports[i]); });
+    for (std::thread& t : threads) t.join();
+    view.close();
+    return assembly.take_runs();
 }
 
 std::vector<std::unique_ptr<PortRun>> run_on_ports(const std::vector<std::string>& ports, const Job& job) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,13 @@ std::string backups_directory(const std::string& state_dir);
 // Runs the job on every port at once and waits for all of them; Ctrl-C
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) stops each port between two blocks.
 std::vector<std::unique_ptr<PortRun>> run_on_ports(const std::vector<std::string>& ports, const Job& job);
+
+// An assembly line: each port programs every radio plugged into it, one
+// after another, until Ctrl-C; a radio programmed once in the run is left
+// alone unless `again`. `on_radio` hears of each radio as it is done (from
+// the port's thread). Returns every radio done.
+std::vector<std::unique_ptr<PortRun>> watch_ports(const std::vector<std::string>& ports, const Job& job, bool again,
+                                                  const std::function<void(const PortRun&)>& on_radio);
 
 // The radio's serial number as the summary shows it, from its BCD bytes.
 std::string serial_number_text(const uint8_t* bcd);

@@ -161,6 +161,20 @@ ToolRun FleetTest::run_quiet(const std::vector<std::string>& args) {
     return run;
 }
 
+namespace {
+
+// The summary names a port whole, or (to fit 80 columns) its start and its
+// end joined by "...".
+bool names_port(const std::string& shown, const std::string& port) {
+    if (shown == port) return true;
+    const size_t dots = shown.find("...");
+    if (dots == std::string::npos || shown.size() > port.size()) return false;
+    const std::string head = shown.substr(0, dots), tail = shown.substr(dots + 3);
+    return port.rfind(head, 0) == 0 && port.compare(port.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
 std::optional<SummaryRow> FleetTest::row_of(const std::string& summary, const std::string& port) {
     // PORT  SERIAL  RESULT ...  RETRIES  BLOCKS  TIME, then the backups by port:
     // "backups in DIR:" and "  PORT  FILE" lines.
@@ -172,12 +186,12 @@ std::optional<SummaryRow> FleetTest::row_of(const std::string& summary, const st
     std::smatch m;
     std::optional<SummaryRow> found;
     while (std::getline(lines, line)) {
-        if (!found && std::regex_match(line, m, row) && m[1] == port) {
+        if (!found && std::regex_match(line, m, row) && names_port(m[1], port)) {
             found = SummaryRow{m[1], m[2], m[3], "", std::stoi(m[4])};
             found->blocks = m[5] == "-" ? -1 : std::stoi(m[5]);
         } else if (std::regex_match(line, m, backups)) {
             dir = m[1];
-        } else if (found && !dir.empty() && std::regex_match(line, m, backup) && m[1] == port) {
+        } else if (found && !dir.empty() && std::regex_match(line, m, backup) && names_port(m[1], port)) {
             found->backup = dir + "/" + m[2].str();
         }
     }

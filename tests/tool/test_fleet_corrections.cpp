@@ -81,7 +81,7 @@ TEST_F(FleetCorrectionTest, PrintedRestoreCommandPutsBackEveryByte) {
         const std::string port = path(c.link);
         fs::create_symlink(r.port(), port);
         const ToolRun run =
-            run_quiet({"program", program_file(), "--port", port, "--mode", std::to_string(c.mode)});
+            run_quiet({"program", program_file(), "--all-blocks", "--port", port, "--mode", std::to_string(c.mode)});
         SCOPED_TRACE(run.out + run.err + progress);
         EXPECT_EQ(run.status, 1);
         EXPECT_FALSE(contains(run.out + progress, "\x1b")) << "no control character reaches the terminal";

@@ -109,7 +109,9 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
         LineSettings before[2];
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(before[i].set_unlike_the_radios(r[i]->port()));
 
-        ChildTool tool({"program", program_file(), "--port", r[0]->port(), "--port", r[1]->port()}, state_home());
+        // Every block written, as PROGRAM RADIO writes them: a run long enough to stop.
+        ChildTool tool({"program", program_file(), "--all-blocks", "--port", r[0]->port(), "--port", r[1]->port()},
+                       state_home());
         ASSERT_TRUE(tool.started());
         ASSERT_TRUE(tool.wait_for_lines({r[0]->port() + ": " + c.phase, r[1]->port() + ": " + c.phase}, RUN_TIMEOUT_MS));
         if (c.after_a_block) {
