@@ -250,9 +250,11 @@ private:
         return false;
     }
 
-    // A radio whose family D data mark differs from the file's passes the
-    // model check but holds the other family's program.
+    // A family D radio whose data mark differs from the file's passes the
+    // model check but holds the other family's program. (Family A leaves the
+    // byte to the factory area, which mode 0 never writes: it tells nothing.)
     void check_data_mark(LinkSession& s) {
+        if (!family::IS_D) return;
         const int at = bytemap::DATA_KIND.offset;
         uint8_t radio = r_.image[at];
         if (!r_.read_whole && s.read_byte(static_cast<uint16_t>(at), radio) != 0) return;

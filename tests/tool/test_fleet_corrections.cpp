@@ -141,8 +141,9 @@ TEST_F(FleetCorrectionTest, PortNamedTwiceIsRefusedBeforeAnyIsOpened) {
     EXPECT_TRUE(other.sim->frames().empty());
 }
 
-// The model check passes, but the radio held the other family's program:
-// written, and said.
+// The model check passes, but a family D radio held the other family's
+// program: written, and said. Family A's radios keep the byte in their
+// factory data, which tells nothing: no warning there.
 TEST_F(FleetCorrectionTest, RadioOfTheOtherFamilysDataIsAWarning) {
     char expected[128];
     std::snprintf(expected, sizeof expected, ": warning: the radio's data mark (0x3E) is %02X, the file's %02X", OTHER_MARK,
@@ -158,7 +159,7 @@ TEST_F(FleetCorrectionTest, RadioOfTheOtherFamilysDataIsAWarning) {
         const ToolRun run = run_quiet(args);
         SCOPED_TRACE(run.out + run.err);
         EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(contains(run.out, r.port() + expected));
+        EXPECT_EQ(contains(run.out, r.port() + expected), family::IS_D);
         EXPECT_FALSE(contains(run.out, same.port() + ": warning"));
         EXPECT_EQ(r.now(), programmed(before));
     }
