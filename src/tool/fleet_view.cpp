@@ -32,7 +32,9 @@ constexpr size_t NAME_KEPT = 16;
 
 std::string progress_line(const PortProgress& p, size_t width) {
     const size_t keep = std::min(p.port.size(), NAME_KEPT);
-    if (p.finished) {
+    // A result, or a phase without blocks to count ("waiting for a radio",
+    // "000123 ok, unplug it"): its words whole.
+    if (p.finished || p.blocks_total == 0) {
         char done[64];
         std::snprintf(done, sizeof done, "  r%-2d %6.1fs", p.retries, p.elapsed_s);
         const std::string rest = "  " + p.phase + done;

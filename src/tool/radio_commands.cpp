@@ -153,6 +153,7 @@ Job program_job(const Options& o, const uint8_t (&image)[IMAGE_SIZE]) {
     job.mode = o.mode;
     job.backup = !o.no_backup;
     job.all_blocks = o.all_blocks;
+    job.watch = o.watch;
     job.state_dir = state_directory();
     job.started = std::time(nullptr);
     return job;

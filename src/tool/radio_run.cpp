@@ -87,7 +87,7 @@ std::mutex g_disk;
 // of its own (never over another backup), readable by the user alone.
 bool save_backup(PortRun& r, const Job& job, std::string& error) {
     const std::string dir = backups_directory(job.state_dir);
-    const std::string first = backup_path(job.state_dir, job.started, r.port, r.serial);
+    const std::string first = backup_path(job.state_dir, job.watch ? std::time(nullptr) : job.started, r.port, r.serial);
     const std::string base = first.substr(dir.size() + 1, first.size() - dir.size() - 1 - 4);
     const std::string text = format_program_file(backup_header(r), r.image);
     std::lock_guard lock(g_disk);

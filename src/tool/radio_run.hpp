@@ -61,7 +61,8 @@ struct Job {
     bool force = false;       // restore: into a radio of another serial number too
     const RosterImages* roster = nullptr;
     std::string state_dir;
-    std::time_t started = 0;
+    std::time_t started = 0;  // the backups' time (an assembly line's: each radio's own)
+    bool watch = false;
 };
 
 // Ports named twice (the same name, or a link and the device it names):

@@ -177,6 +177,40 @@ TEST_F(DepotTest, EightRadiosGetTheirRowsAndTheHistorySaysSo) {
     }
 }
 
+// A roster in YAML; --roster-default gives a radio not in it the template;
+// verify --roster checks each radio against its own row.
+TEST_F(DepotTest, YamlRosterRosterDefaultAndVerify) {
+    Radio& listed = add_radio({}, with_serial(old_program, 0x00, 0x07, 0x01));
+    Radio& other = add_radio({}, with_serial(old_program, 0x00, 0x07, 0x02));
+    const Image row = program_with_unit_id("1299");
+    const std::string roster = path("fleet.yaml");
+    tool_test::write_file(roster, std::string("- serial_number: \"000701\"\n  ") + UNIT_ID + ": \"1299\"\n");
+    const ToolRun run = run_quiet({"program", program_file(), "--roster", roster, "--roster-default", "--port",
+                                   listed.port(), "--port", other.port()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(listed.now(), written(listed.before, row));
+    EXPECT_EQ(other.now(), programmed(other.before)) << "the template as it is";
+
+    const ToolRun same = run_quiet({"verify", program_file(), "--roster", roster, "--port", listed.port()});
+    EXPECT_EQ(same.status, 0) << same.out << same.err;
+    EXPECT_EQ(row_of(same.out, listed.port())->result, "same as the file");
+    const ToolRun plain = run_quiet({"verify", program_file(), "--port", listed.port()});
+    EXPECT_EQ(plain.status, 1) << "the template is not what this radio holds";
+    const ToolRun left_out = run_quiet({"verify", program_file(), "--roster", roster, "--port", other.port()});
+    EXPECT_EQ(row_of(left_out.out, other.port())->result, "not in the roster");
+}
+
+// A history that cannot be written is a warning; the radio's work counts.
+TEST_F(DepotTest, HistoryThatCannotBeWrittenIsAWarning) {
+    Radio& a = add_radio();
+    fs::create_directories(tool::history_path(state_home() + "/qd6"));  // a folder where the file belongs
+    const ToolRun run = run_quiet({"program", program_file(), "--port", a.port()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.err, "qd6tool: warning: history not written: " + tool::history_path(state_home() + "/qd6")))
+        << run.err;
+    EXPECT_EQ(a.now(), programmed(a.before));
+}
+
 // With the backup there is something to compare: one channel's block is
 // written. Without one, or asked, every block is.
 TEST_F(DepotTest, OnlyTheBlocksThatDifferAreWritten) {
