@@ -43,6 +43,7 @@ void add_program_choices(CLI::App& cmd, Options& o) {
     cmd.add_option("--mode", o.mode, "0 leaves the radio's factory data (default), 1 writes all of it")
         ->check(CLI::Range(0, 1));
     cmd.add_flag("--no-backup", o.no_backup, "do not read and keep each radio's program before writing it");
+    cmd.add_flag("--all-blocks", o.all_blocks, "write every block, not only those the radio holds otherwise");
     cmd.add_flag("--json", o.json, "the summary as JSON");
 }
 
@@ -65,7 +66,6 @@ void add_radio_commands(CLI::App& app, Options& o) {
 
     program->add_option("--roster", o.roster, "CSV or YAML file: a row per radio (serial_number, then export's keys)");
     program->add_flag("--roster-default", o.roster_default, "radios not in the roster get the program as it is");
-    program->add_flag("--all-blocks", o.all_blocks, "write every block, not only those the radio holds otherwise");
     program->add_flag("--watch", o.watch, "program each radio plugged into a port, one after another, until Ctrl-C");
     program->add_flag("--again", o.again, "--watch: write a radio seen before in this run again");
 

@@ -164,6 +164,12 @@ YAML::Node list_entry(const YAML::Node& list, const std::string& number) {
         const YAML::Node first = entry.begin()->second;
         if (first.IsScalar() && upper(first.Scalar()) == upper(number)) return entry;
     }
+    // By its place in the list (family D's AUX channel is the 16th).
+    const std::string n = trim(number);
+    if (!n.empty() && n.size() < 4 && std::all_of(n.begin(), n.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        const size_t at = static_cast<size_t>(std::stoi(n));
+        if (at >= 1 && at <= list.size()) return list[at - 1];
+    }
     return YAML::Node(YAML::NodeType::Undefined);
 }
 

@@ -295,6 +295,18 @@ bool ChildTool::wait_for_lines(const std::vector<std::string>& lines, int timeou
     }
 }
 
+bool ChildTool::wait_for_line_count(const std::string& line, int count, int timeout_ms) {
+    const uint64_t deadline = platform::monotonic_ms() + static_cast<uint64_t>(timeout_ms);
+    const std::string whole = line + "\n";
+    for (;;) {
+        int seen = 0;
+        for (size_t at = err_.find(whole); at != std::string::npos; at = err_.find(whole, at + 1)) ++seen;
+        if (seen >= count) return true;
+        const uint64_t now = platform::monotonic_ms();
+        if (now >= deadline || !read_some(static_cast<int>(deadline - now))) return false;
+    }
+}
+
 void ChildTool::signal(int sig) {
     if (pid_ > 0) kill(pid_, sig);
 }

@@ -363,5 +363,29 @@ TEST_F(DepotTest, WatchProgramsRadioAfterRadioOnOnePort) {
     EXPECT_EQ(history().size(), 4u);
 }
 
+// --again: a radio plugged in a second time is written a second time.
+TEST_F(DepotTest, WatchAgainWritesARadioSeenBefore) {
+    Radio& line = add_radio();
+    line.sim->unplug();
+    const Image unit = with_serial(old_program, 0x00, 0x08, 0x01);
+    ChildTool tool({"program", program_file(), "--port", line.port(), "--watch", "--again", "--all-blocks"}, state_home());
+    ASSERT_TRUE(tool.started());
+    const std::string done = line.port() + ": " + serial_text(unit) + " ok, unplug it";
+    for (int n = 1; n <= 2; ++n) {
+        line.sim->plug(as_eeprom(unit));
+        if (!tool.wait_for_line_count(done, n, 60000)) {
+            tool.signal(SIGINT);
+            FAIL() << done << " " << n << "\n" << tool.finish(60000).err;
+        }
+        line.sim->unplug();
+        ASSERT_TRUE(tool.wait_for_line_count(line.port() + ": waiting for a radio", n + 1, 60000));
+    }
+    tool.signal(SIGINT);
+    const ChildRun run = tool.finish(60000);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(line.frames_of("130"), 2 * (IMAGE_SIZE - 0x040) / 16) << "written twice";
+    EXPECT_EQ(history().size(), 2u);
+}
+
 }  // namespace
 }  // namespace fleet_test
