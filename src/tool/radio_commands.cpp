@@ -281,6 +281,26 @@ void print_verify_text(const Runs& runs, const std::vector<Verdict>& verdicts, s
     }
 }
 
+// Where the radio differs from the program it was to get: the settings, and
+// every byte the program would write in `mode`, those no setting shows too.
+Verdict compare_radio(PortRun& r, const uint8_t (&sent)[IMAGE_SIZE], int mode) {
+    std::vector<FlatValue> sides[2];
+    std::memcpy(radio_image, sent, sizeof radio_image);
+    decode_image();
+    sides[0] = sent_settings();
+    std::memcpy(radio_image, r.image, sizeof radio_image);
+    decode_image();
+    sides[1] = sent_settings();
+    Verdict v;
+    v.settings = compare_values(sides);
+    v.bytes = differing_bytes(sent, r.image, mode);
+    r.ok = v.settings.empty() && v.bytes.empty();
+    r.result = !v.settings.empty() ? std::to_string(v.settings.size()) + " settings differ"
+               : !v.bytes.empty()  ? std::to_string(v.bytes.size()) + " bytes differ"
+                                   : "same as the file";
+    return v;
+}
+
 }  // namespace
 
 int run_ports(const Options& o, std::ostream& out, std::ostream& err) {
@@ -390,21 +410,7 @@ int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
             sent = row->second.image.get();
             r.roster_line = row->second.line;
         }
-        std::vector<FlatValue> sides[2];
-        std::memcpy(radio_image, sent, sizeof radio_image);
-        decode_image();
-        sides[0] = sent_settings();
-        std::memcpy(radio_image, r.image, sizeof radio_image);
-        decode_image();
-        sides[1] = sent_settings();
-        Verdict& v = verdicts[i];
-        v.settings = compare_values(sides);
-        // Every byte the program would write counts, those no setting shows too.
-        v.bytes = differing_bytes(*reinterpret_cast<const uint8_t(*)[IMAGE_SIZE]>(sent), r.image, o.mode);
-        r.ok = v.settings.empty() && v.bytes.empty();
-        r.result = !v.settings.empty() ? std::to_string(v.settings.size()) + " settings differ"
-                   : !v.bytes.empty()  ? std::to_string(v.bytes.size()) + " bytes differ"
-                                       : "same as the file";
+        verdicts[i] = compare_radio(r, *reinterpret_cast<const uint8_t(*)[IMAGE_SIZE]>(sent), o.mode);
     }
     record_history(runs, "verify", err);
     if (o.json) {

@@ -173,7 +173,9 @@ TEST_F(DepotTest, EightRadiosGetTheirRowsAndTheHistorySaysSo) {
             EXPECT_TRUE(contains(run.out, radio.port() + ": partly written; put its program back with: qd6tool restore "));
         }
         EXPECT_EQ(row->blocks, expected[i].roster_line ? blocks + (i == 7 ? single_bytes : 0) : -1);
-        if (expected[i].roster_line) EXPECT_EQ(h->digest, tool::program_digest(row_program[i].data()));
+        if (expected[i].roster_line) {
+            EXPECT_EQ(h->digest, tool::program_digest(row_program[i].data()));
+        }
     }
 }
 
