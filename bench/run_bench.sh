@@ -24,9 +24,9 @@ START=$(date +%s)
 echo "rows 1-3: the radio link against qd6sim, also through ser2net (about 90 s) ..." >&2
 "$B/qd6bench_link_a" "$SIM" --read --program --ser2net --runs 9 >>"$ROWS"
 "$B/qd6bench_link_d" "$SIM" --program --runs 9 >>"$ROWS"
-echo "rows 1 and 7: qd6tool program on one radio and on eight at once (about 140 s) ..." >&2
-"$B/qd6bench_tool_a" "$SIM" "$BUILD/qd6tool" --radios 8 >>"$ROWS"
-"$B/qd6bench_tool_d" "$SIM" "$BUILD/qd6tool" --radios 8 >>"$ROWS"
+echo "rows 1, 7 and 8: qd6tool program on one radio, on 8 and 64 at once, an idle --watch (about 6 min) ..." >&2
+"$B/qd6bench_tool_a" "$SIM" "$BUILD/qd6tool" --radios 8 --radios 64 >>"$ROWS"
+"$B/qd6bench_tool_d" "$SIM" "$BUILD/qd6tool" --radios 8 --radios 64 >>"$ROWS"
 echo "rows 4-5: qd6a and qd6d in a pseudo-terminal ..." >&2
 "$B/qd6bench_term" "$BUILD/qd6a" --runs 10 >>"$ROWS"
 "$B/qd6bench_term" "$BUILD/qd6d" --runs 10 >>"$ROWS"

@@ -331,7 +331,14 @@ int LinkSession::write_byte(uint16_t addr, uint8_t value) {
 
 int LinkSession::write_image(const uint8_t (&image)[IMAGE_SIZE], int mode) {
     const int start = mode == 0 ? 0x040 : 0x000;
-    for (int a = start; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
+    bool blocks[IMAGE_BLOCKS];
+    for (int b = 0; b < IMAGE_BLOCKS; ++b) blocks[b] = b * LINK_BLOCK_SIZE >= start;
+    return write_blocks(image, blocks);
+}
+
+int LinkSession::write_blocks(const uint8_t (&image)[IMAGE_SIZE], const bool (&blocks)[IMAGE_BLOCKS]) {
+    for (int a = 0; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
+        if (!blocks[a / LINK_BLOCK_SIZE]) continue;
         if (stop_asked()) return LINK_STOPPED;
         int counter = 0;
         for (;;) {
@@ -346,7 +353,7 @@ int LinkSession::write_image(const uint8_t (&image)[IMAGE_SIZE], int mode) {
     return 0;
 }
 
-int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE]) {
+int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE], bool erased_ok) {
     // The radio's bytes go to a scratch image first, so that a failed read
     // leaves the caller's image as it was.
     uint8_t scratch[IMAGE_SIZE];
@@ -362,7 +369,7 @@ int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE]) {
             if (!may_retry(counter)) return r == Attempt::mismatch ? -2 : -1;
         }
         report_block(a);
-        if (scratch[0x0E] == 0xFF) return -1;  // a radio that was never programmed
+        if (scratch[0x0E] == 0xFF && !erased_ok) return -1;  // a radio that was never programmed
     }
     std::memcpy(image, scratch, sizeof scratch);
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +48,12 @@ std::string port_file_part(const std::string& port) {
     std::string out;
     for (unsigned char c : name) out += safe_char(c) ? static_cast<char>(c) : '-';
     while (!out.empty() && out.front() == '.') out.erase(out.begin());  // never "." or ".."
+    // A name of hundreds of characters would make a file name the system
+    // refuses: its start and its end (where adapters differ) stay.
+    if (out.size() > PORT_PART_LIMIT) {
+        const size_t head = (PORT_PART_LIMIT - 2) / 2, tail = PORT_PART_LIMIT - 2 - head;
+        out = out.substr(0, head) + "--" + out.substr(out.size() - tail);
+    }
     return out.empty() ? "port" : out;
 }
 
@@ -64,6 +71,12 @@ std::string make_directories(const std::string& dir) {
     if (dir.empty()) return "no directory";
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : dir + ": not a directory";
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(dir.c_str(), target, sizeof target - 1);
+        const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+        return dir + ": a link to " + to + ", which does not exist";
+    }
     size_t slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::string up = make_directories(dir.substr(0, slash));
@@ -71,6 +84,38 @@ std::string make_directories(const std::string& dir) {
     }
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
     return "";
+}
+
+std::string readable_by_others(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return "";
+    return dir + " may be read by other users (chmod 700 " + dir + " keeps the radios' programs private)";
+}
+
+bool write_new_private_file(const std::string& dir, const std::string& name, const std::string& contents,
+                            std::string& error, bool& exists) {
+    exists = false;
+    const std::string path = dir + "/" + name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == contents.size() && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (written) return true;
+    ::unlink(path.c_str());  // no half a backup
+    error = path + ": " + std::strerror(saved ? saved : EIO);
+    return false;
 }
 
 }  // namespace tool

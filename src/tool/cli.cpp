@@ -115,6 +115,7 @@ void add_program_choices(CLI::App& cmd, Options& o) {
     cmd.add_option("--mode", o.mode, "0 leaves the radio's factory data (default), 1 writes all of it")
         ->check(CLI::Range(0, 1));
     cmd.add_flag("--no-backup", o.no_backup, "do not read and keep each radio's program before writing it");
+    cmd.add_flag("--all-blocks", o.all_blocks, "write every block, not only those the radio holds otherwise");
     cmd.add_flag("--json", o.json, "the summary as JSON");
 }
 
@@ -138,11 +139,47 @@ void add_radio_commands(CLI::App& app, Options& o) {
     add_program_choices(*program, o);
     add_tls_files(*program, o);
 
+    program->add_option("--roster", o.roster, "CSV or YAML file: a row per radio (serial_number, then export's keys)");
+    program->add_flag("--roster-default", o.roster_default, "radios not in the roster get the program as it is");
+    program->add_flag("--watch", o.watch, "program each radio plugged into a port, one after another, until Ctrl-C");
+    program->add_flag("--again", o.again, "--watch: write a radio seen before in this run again");
+
     CLI::App* verify = command(app, o, "verify", "where each radio differs from a program; writes nothing");
     verify->add_option("FILE", o.inputs, "program (.ROM)")->required()->expected(1);
     add_ports(*verify, o);
+    verify->add_option("--mode", o.mode, "compare what PROGRAM RADIO writes in this mode (0 default, 1 all of it)")
+        ->check(CLI::Range(0, 1));
+    verify->add_option("--roster", o.roster, "compare each radio with its roster row");
     verify->add_flag("--json", o.json, "as JSON");
     add_tls_files(*verify, o);
+
+    CLI::App* restore = command(app, o, "restore", "a backup back into its radio, every byte of it");
+    restore->add_option("FILE", o.inputs, "the backup (.ROM); default: from the history, by --serial")->expected(1);
+    restore->add_option("--port", o.ports, "serial line of the radio")->required()->expected(1);
+    restore->add_option("--serial", o.serial, "the radio's serial number: its backup from the history");
+    restore->add_option("--at", o.at, "the backup taken before the program of this time (default: the last)");
+    restore->add_flag("--force", o.force, "also into a radio that answers with another serial number");
+    restore->add_flag("--json", o.json, "the summary as JSON");
+
+    CLI::App* history = command(app, o, "history", "what was done to each radio, newest first", nullptr);
+    history->add_option("--serial", o.serial, "only this radio");
+    history->add_option("--port", o.port_filter, "only this port")->expected(1);
+    history->add_option("--since", o.since, "only from this date (YYYY-MM-DD) or time on");
+    history->add_flag("--json", o.json, "as JSON");
+
+    CLI::App* roster = app.add_subcommand("roster", "rosters: one program for a fleet, each radio its own values");
+    CLI::App* roster_check = roster->add_subcommand("check", "check a roster against its template; no radio");
+    add_family(*roster_check, o, FROM_THE_FILE);
+    roster_check->callback([&o] {
+        o.command = "roster check";
+        o.roster = o.inputs.back();
+        o.inputs.pop_back();
+    });
+    roster_check->add_option("TEMPLATE", o.inputs, "the template (.ROM), then the roster (CSV or YAML)")
+        ->required()
+        ->expected(2);
+    roster_check->add_option("--mode", o.mode, "as program --mode: 1 lets rows set factory data")->check(CLI::Range(0, 1));
+    roster->require_subcommand(1);
 
     CLI::App* clone = command(app, o, "clone", "one radio's program into others", RADIO_FAMILY);
     clone->add_option("--from", o.from, "serial line of the radio to copy")->required();

@@ -31,7 +31,9 @@ char choose_family(const Options& o, std::string& error) {
     if (!o.family.empty()) return static_cast<char>(o.family[0] - 'a' + 'A');
     // Commands on radios alone: either build reads a radio; clone checks that
     // the radio it copies holds this family's data.
-    if (o.command == "ports" || o.command == "read" || o.command == "clone") return 'A';
+    if (o.command == "ports" || o.command == "read" || o.command == "clone" || o.command == "history") return 'A';
+    // A backup goes back byte for byte, the same in either build.
+    if (o.command == "restore" && o.inputs.empty()) return 'A';
     if (o.command == "import-csv") {
         if (o.base.empty()) {
             error = "import-csv: give --family a|d or --base BASE.ROM";

@@ -84,12 +84,41 @@ bool user_in_group(gid_t gid) {
     return std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) != groups.begin() + std::max(n, 0);
 }
 
+// True when the user's entry in the group database puts them in `gid`,
+// whether or not this login has it yet.
+bool listed_in_group(gid_t gid) {
+    passwd* pw = getpwuid(getuid());
+    if (!pw) return false;
+    int n = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) {
+        groups.resize(static_cast<size_t>(n));
+        if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
 void fill_access(PortInfo& p) {
     p.accessible = ::access(p.device.c_str(), R_OK | W_OK) == 0;
     struct stat st {};
     if (::stat(p.device.c_str(), &st) != 0) return;
     if (group* g = getgrgid(st.st_gid)) p.group = g->gr_name;
-    p.in_group = user_in_group(st.st_gid);
+    if (passwd* pw = getpwuid(st.st_uid)) p.owner = pw->pw_name;
+    p.group_may_use = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    p.in_group_now = user_in_group(st.st_gid);
+    p.in_group = p.in_group_now || listed_in_group(st.st_gid);
+}
+
+// How to get at a port this user may not open: join its group only where
+// that group may read and write it, log in again only where the user joined
+// it since this login began.
+std::string access_advice(const PortInfo& p) {
+    if (p.group.empty()) return "no access";
+    if (!p.group_may_use)
+        return "no access (only " + (p.owner.empty() ? std::string("its owner") : p.owner) + " may open it)";
+    if (p.in_group_now) return "no access";
+    if (p.in_group) return "no access (you are in group " + p.group + ": log in again)";
+    return "no access (join group " + p.group + ")";
 }
 
 PortInfo describe(udev_device* dev, const std::string& devnode) {
@@ -219,15 +248,7 @@ std::string format_ports_text(const std::vector<PortInfo>& ports) {
         add_field(line, "", name);
         add_field(line, "serial ", p.serial);
         add_field(line, "", p.by_id);
-        if (p.accessible) {
-            line += "  ok";
-        } else if (!p.group.empty() && p.in_group) {
-            line += "  no access (you are in group " + p.group + ": log in again)";
-        } else if (!p.group.empty()) {
-            line += "  no access (join group " + p.group + ")";
-        } else {
-            line += "  no access";
-        }
+        line += p.accessible ? "  ok" : "  " + access_advice(p);
         out += line + "\n";
     }
     return out;
@@ -244,6 +265,7 @@ std::string format_ports_json(const std::vector<PortInfo>& ports) {
                ", \"vendor\": " + json_string(p.vendor) + ", \"product\": " + json_string(p.product) +
                ", \"serial\": " + json_string(p.serial) + ", \"by_id\": " + json_string(p.by_id) +
                ", \"accessible\": " + (p.accessible ? "true" : "false") + ", \"group\": " + json_string(p.group) +
+               ", \"owner\": " + json_string(p.owner) + ", \"group_may_use\": " + (p.group_may_use ? "true" : "false") +
                ", \"in_group\": " + (p.in_group ? "true" : "false") + ", \"tls\": " + (p.tls ? "true" : "false") +
                ", \"server_check\": " + json_string(p.server_check) +
                ", \"server_subject\": " + json_string(p.server_subject) +
