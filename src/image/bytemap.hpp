@@ -352,6 +352,12 @@ static_assert(SLOT_TABLE.offset == PROGRAM_AREA_START);
 static_assert(SLOT_TABLE.length == SLOT_SIZE * MAX_SELCALL_MENUS);
 static_assert(GROUP_TABLE.length == GROUP_ENTRY_SIZE * GROUP_ENTRY_COUNT);
 static_assert(GROUP_RECORDS <= GROUP_ENTRY_COUNT);
+static_assert(family::most_of_all(&family::Descriptor::group_limit) <= GROUP_ENTRY_COUNT);
+// The memory-channel mask has a bit for each channel of the families that keep one.
+constexpr bool mask_holds_channels(const family::Descriptor& d) {
+    return !d.has_memory_channel_mask || d.channel_limit <= 8 * MEMORY_CHANNEL_MASK.length;
+}
+static_assert(mask_holds_channels(family::FAMILY_A) && mask_holds_channels(family::FAMILY_D));
 static_assert(ID_MEMORIES.length == ID_MEMORY_SIZE * ID_MEMORY_COUNT);
 static_assert(USER_TONES.length == USER_TONE_COUNT);
 static_assert(ID_MEMORY_SIZE == LONG_CODE_BYTES && 2 * LONG_CODE_BYTES == LONG_CODE_DIGITS);

@@ -11,6 +11,8 @@ using namespace bytemap;
 
 namespace {
 
+constexpr const family::Descriptor& FAMILY = family::THIS_FAMILY;
+
 constexpr uint8_t FORMAT_SELCALL = 0;
 constexpr uint8_t FORMAT_DTMF = 1;
 // Family D's 'A' position: SCAN, or the AUX channel (the 16th of its group).
@@ -333,7 +335,7 @@ void encode_channel_record(int at, ChannelRecord& ch) {
 int channels_in_use(const GroupRecord& g) { return std::min<int>(g.channel_count, CHANNELS_PER_GROUP); }
 
 // The group's emergency channel is dropped: no channel is it any longer.
-[[maybe_unused]] void drop_emergency_channel(GroupRecord& gr) {
+void drop_emergency_channel(GroupRecord& gr) {
     gr.emergency_channel = NOT_SET;
     for (ChannelRecord& ch : gr.channels) ch.emergency_channel_flag = 0;
 }
@@ -347,16 +349,19 @@ int decode_group_entry(int g) {
     gr.first_channel = get_byte(e + GROUP_FIRST);
     gr.last_channel = get_byte(e + GROUP_LAST);
     gr.emergency_channel = get_byte(e + GROUP_EMERGENCY);
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_priority_channels) {
         gr.priority_channel_index = get_byte(e + GROUP_PRIORITY);
         gr.priority2_channel_index = get_byte(e + GROUP_PRIORITY2);
+    }
+    if (FAMILY.clips_overflowing_group) {
+        const int limit = FAMILY.channel_limit;
         total_channel_count += count;
-        if (count > family::CHANNEL_LIMIT) count = family::CHANNEL_LIMIT;
-        if (total_channel_count > family::CHANNEL_LIMIT) {
-            gr.last_channel = family::CHANNEL_LIMIT - 1;
-            total_channel_count = family::CHANNEL_LIMIT;
-            if (gr.priority_channel_index >= family::CHANNEL_LIMIT) gr.priority_channel_index = NOT_SET;
-            if (gr.priority2_channel_index >= family::CHANNEL_LIMIT) gr.priority2_channel_index = NOT_SET;
+        if (count > limit) count = limit;
+        if (total_channel_count > limit) {
+            gr.last_channel = static_cast<uint8_t>(limit - 1);
+            total_channel_count = static_cast<uint16_t>(limit);
+            if (gr.priority_channel_index >= limit) gr.priority_channel_index = NOT_SET;
+            if (gr.priority2_channel_index >= limit) gr.priority2_channel_index = NOT_SET;
             // An emergency channel beyond the group's channels names none.
             if (gr.emergency_channel != NOT_SET && gr.emergency_channel > count) gr.emergency_channel = NOT_SET;
         }
@@ -406,7 +411,7 @@ void decode_initial_data() {
     for (uint8_t v = 0; v < 3; ++v)
         if (service == SERVICE_DISABLE_CODES[v]) d.service_disable = v;
 
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_emergency_settings) {
         CommonData& c = common_data;
         const uint8_t a_position = get_byte(A_POSITION);
         const uint8_t beep = get_byte(EMERGENCY_BEEP);
@@ -420,7 +425,7 @@ void decode_initial_data() {
 
 void decode_common_data() {
     CommonData& c = common_data;
-    if constexpr (family::IS_D) decoded_memory_mask = get_le16(MEMORY_CHANNEL_MASK.offset);
+    if (FAMILY.has_memory_channel_mask) decoded_memory_mask = get_le16(MEMORY_CHANNEL_MASK.offset);
 
     const uint8_t scan = get_byte(SCAN_OPTIONS);
     c.scan_speed = field(scan, SCAN_SPEED);
@@ -454,7 +459,7 @@ void decode_common_data() {
     c.scan_resume_time = resume > 0 ? resume - 1 : 0;
 
     const uint8_t group_byte = get_byte(GROUP_COUNT);
-    c.group_count = std::min<uint16_t>(group_byte, family::GROUP_LIMIT);
+    c.group_count = std::min<uint16_t>(group_byte, FAMILY.group_limit);
 
     const uint8_t flags = get_byte(TX_TONE_FLAGS);
     for (int i = 0; i < 8; ++i) c.tx_tone_enable[i] = (flags >> i) & 1;
@@ -536,7 +541,7 @@ void decode_channels(uint16_t& offset_ref) {
     for (int g = 0; g < group_count && !stopped; ++g) {
         GroupRecord& gr = groups[g];
         const int count = decode_group_entry(g);
-        if constexpr (family::IS_D) {
+        if (FAMILY.has_memory_channel_mask) {
             for (int c = 0; c < count; ++c) gr.channels[c].memory_channel = (decoded_memory_mask >> c) & 1;
         }
         int decoded = 0;
@@ -548,13 +553,13 @@ void decode_channels(uint16_t& offset_ref) {
             }
             ChannelRecord& ch = gr.channels[c];
             ch.emergency_channel_flag = (gr.emergency_channel != NOT_SET && gr.emergency_channel == c + 1) ? 1 : 0;
-            if constexpr (family::IS_D) {
+            if (FAMILY.has_priority_channels) {
                 ch.pri1_channel_flag = c == gr.priority_channel_index ? 1 : 0;
                 ch.pri2_channel_flag = c == gr.priority2_channel_index ? 1 : 0;
             }
             decode_channel_record(offset, ch);
-            if constexpr (family::IS_D) {
-                // A PAGER menu leaves the group without an emergency channel.
+            if (!FAMILY.has_pager_select) {
+                // Without pager select, a PAGER menu leaves the group without an emergency channel.
                 SelcallMenu& menu = selcall_menus[ch.selcall_menu_number];
                 if (gr.emergency_channel != NOT_SET && menu.emergency_pager_select == 1) {
                     drop_emergency_channel(gr);
@@ -577,7 +582,7 @@ void decode_channels(uint16_t& offset_ref) {
             }
         }
     }
-    if constexpr (family::IS_D) {
+    if (!FAMILY.has_pager_select) {
         for (int m = 0; m < selcall_menu_count; ++m) selcall_menus[m].emergency_pager_select = 0;
     }
     offset_ref = static_cast<uint16_t>(offset);
@@ -612,10 +617,11 @@ void encode_initial_data() {
     put_byte(MODEL_BYTE, d.model_byte);
     if (d.service_disable < 3) put_byte(SERVICE_DISABLE, SERVICE_DISABLE_CODES[d.service_disable]);
 
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_emergency_settings) {
         CommonData& c = common_data;
-        // Without a 16th channel there is no AUX channel to switch to.
-        if (groups[0].channel_count < family::CHANNEL_LIMIT && c.a_position == A_POSITION_AUX) c.a_position = A_POSITION_SCAN;
+        // Without its last channel there is no AUX channel to switch to.
+        if (FAMILY.has_aux_channel && groups[0].channel_count < FAMILY.channel_limit && c.a_position == A_POSITION_AUX)
+            c.a_position = A_POSITION_SCAN;
         put_byte(A_POSITION, c.a_position);
         put_byte(EMERGENCY_BEEP, c.emergency_beep);
         put_byte(EMERGENCY_SWITCH_TIMER, c.emergency_switch_timer);
@@ -625,7 +631,7 @@ void encode_initial_data() {
 
 void encode_common_data() {
     CommonData& c = common_data;
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_memory_channel_mask) {
         const GroupRecord& g = groups[0];
         if (g.channel_count >= 1) {
             uint16_t mask = 0;
@@ -672,7 +678,7 @@ void encode_common_data() {
 
     encode_id_memories();
 
-    if constexpr (family::IS_A) {
+    if (!FAMILY.has_memory_channel_mask) {
         for (int i = 0; i < FAMILY_A_ZEROED.length; ++i) put_byte(FAMILY_A_ZEROED.offset + i, 0);
     }
     if (user_tone_menu != 0xFF) put_bytes(USER_TONES.offset, user_tones, USER_TONES.length);
@@ -728,7 +734,7 @@ void encode_channels(uint16_t& offset_ref) {
         put_byte(e + GROUP_RESERVED, 0);
         put_byte(e + GROUP_FIRST, sum - count);
         put_byte(e + GROUP_LAST, sum - 1);
-        if constexpr (family::IS_D) {
+        if (FAMILY.has_priority_channels) {
             put_byte(e + GROUP_PRIORITY, gr.priority_channel_index);
             put_byte(e + GROUP_PRIORITY2, gr.priority2_channel_index);
         } else {
