@@ -465,9 +465,11 @@ int write_image(int mode) {
     return end_procedure(g_session->write_image(radio_image, mode));
 }
 
-int read_image() {
+int read_image() { return read_image(radio_image); }
+
+int read_image(uint8_t (&image)[IMAGE_SIZE]) {
     if (!start_procedure()) return -1;
-    return end_procedure(g_session->read_image(radio_image));
+    return end_procedure(g_session->read_image(image));
 }
 
 void set_link_progress(LinkProgress progress) { g_progress = std::move(progress); }
