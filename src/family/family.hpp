@@ -65,8 +65,9 @@ constexpr bool consistent(const Descriptor& d) {
            (!d.writes_single_bytes || d.has_emergency_settings) &&
            // the data-kind mark is the last of those bytes
            (!d.checks_data_kind || d.has_emergency_settings) &&
-           // 'A' POSITION picks the AUX channel
-           (!d.has_aux_channel || d.has_emergency_settings) &&
+           // 'A' POSITION picks the AUX channel, the last one, which has the
+           // highest channel number
+           (!d.has_aux_channel || (d.has_emergency_settings && d.channel_number_limit == d.channel_limit)) &&
            d.prompt_count > 0 && d.message_last_text > 0 && d.message_clear_width > 0 &&
            (d.default_ctcss_reverse_tone == 0 || d.default_ctcss_reverse_tone == 1);
 }

@@ -20,7 +20,7 @@ int free_bytes() {
     return IMAGE_SIZE - used;
 }
 
-// The groups that may still be added (more than one group), each needing a channel.
+// With several groups: the groups that may still be added, each needing a channel.
 int groups_left(MemoryLeft& left, int free, int channels_by_number) {
     const int g = FAMILY.group_limit - group_count;
     if (CHANNEL_ROOM * g <= free) {
@@ -57,11 +57,11 @@ MemoryLeft memory_left() {
         left.channel_full = left.channels <= 0;
     }
 
-    if (FAMILY.group_limit == 1) {
-        if (total_channel_count >= FAMILY.channel_limit) left.channel_full = true;
-    } else {
+    if (FAMILY.group_limit > 1) {
         left.groups = groups_left(left, free, k);
         if (total_channel_count == FAMILY.channel_limit) left.channel_full = true;
+    } else {
+        if (total_channel_count >= FAMILY.channel_limit) left.channel_full = true;
     }
 
     const int t = MAX_TAGS - total_status_tags - total_call_tags;
