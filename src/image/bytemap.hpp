@@ -28,8 +28,9 @@ struct Bits {
     constexpr unsigned mask() const { return ((1u << width) - 1u) << shift; }
 };
 
-// A bit field of an option byte and the model member that holds it: each
-// option byte has one table of them, which decoding and encoding both loop over.
+// A bit field of an option byte, {shift, width}, and the model member that
+// holds it: each option byte has one table of them, which decoding and
+// encoding both loop over. Bits neither in it nor coded apart are written 0.
 template <class Record>
 struct OptionBit {
     Bits bits;
@@ -52,10 +53,9 @@ inline constexpr Span SYNTH_CONSTANT{0x2E, 1};     // written, never read
 inline constexpr uint8_t SYNTH_CONSTANT_VALUE = 0x0F;
 inline constexpr Span CTCSS_DECODER_THRESHOLD{0x2F, 1};
 inline constexpr Span MODE_AND_RANGE{0x30, 1};
-inline constexpr Bits TEST_MODE_ENABLE{4, 4};
 inline constexpr Bits FREQUENCY_RANGE{0, 4};
 inline constexpr OptionBit<InitialData> MODE_AND_RANGE_FIELDS[] = {
-    {TEST_MODE_ENABLE, &InitialData::test_mode_enable},
+    {{4, 4}, &InitialData::test_mode_enable},
     {FREQUENCY_RANGE, &InitialData::frequency_range},
 };
 inline constexpr Span LOT_NUMBER{0x31, 1};         // packed BCD
@@ -83,20 +83,16 @@ inline constexpr int SLOT_FORMATS = 1;      // code_format of the four long code
 inline constexpr int SLOT_STATUS_TAGS = 2;
 inline constexpr int SLOT_CALL_TAGS = 3;
 inline constexpr uint8_t NO_MENU = 0xFF;
-inline constexpr Bits FORMAT_TX_ID{0, 1};
-inline constexpr Bits FORMAT_REPEATER_ACCESS{1, 1};
-inline constexpr Bits FORMAT_AUTOMATIC_ID{2, 1};
-inline constexpr Bits FORMAT_EMERGENCY{3, 1};
 // The slot's format bits, each of one long code of the menu (bits 4-7 written 0).
 struct FormatBit {
     Bits bits;
     LongCode SelcallMenu::*code;
 };
 inline constexpr FormatBit SLOT_FORMAT_FIELDS[] = {
-    {FORMAT_TX_ID, &SelcallMenu::tx_id_number},
-    {FORMAT_REPEATER_ACCESS, &SelcallMenu::repeater_access_code},
-    {FORMAT_AUTOMATIC_ID, &SelcallMenu::automatic_id_code},
-    {FORMAT_EMERGENCY, &SelcallMenu::emergency_code},
+    {{0, 1}, &SelcallMenu::tx_id_number},
+    {{1, 1}, &SelcallMenu::repeater_access_code},
+    {{2, 1}, &SelcallMenu::automatic_id_code},
+    {{3, 1}, &SelcallMenu::emergency_code},
 };
 constexpr int slot_offset(int s) { return SLOT_TABLE.offset + SLOT_SIZE * s; }
 
@@ -124,46 +120,31 @@ inline constexpr Span DTMF_FIRST_TONE_DELAY{0x9E, 1};
 inline constexpr Span DTMF_HOLD_TIME{0x9F, 1};
 
 inline constexpr Span SCAN_OPTIONS{0xA0, 1};
-inline constexpr Bits SCAN_SPEED{0, 4};
-inline constexpr Bits PTT_SCAN_CLEAR{4, 1};
-inline constexpr Bits DUAL_WATCH_PAUSE{5, 1};
 inline constexpr OptionBit<CommonData> SCAN_OPTION_FIELDS[] = {
-    {SCAN_SPEED, &CommonData::scan_speed},
+    {{0, 4}, &CommonData::scan_speed},
     // Family D has no PTT SCAN CLEAR field but keeps the radio's bit.
-    {PTT_SCAN_CLEAR, &CommonData::ptt_scan_clear},
-    {DUAL_WATCH_PAUSE, &CommonData::dual_watch_pause},
+    {{4, 1}, &CommonData::ptt_scan_clear},
+    {{5, 1}, &CommonData::dual_watch_pause},
 };
 
 inline constexpr Span TONE_OPTIONS{0xA1, 1};
-inline constexpr Bits BUSY_WARNING_TONE{0, 1};
-inline constexpr Bits PIP_TONE{1, 1};  // rotary (D) or key push (A) pip tone
-inline constexpr Bits MIC_HANGER{2, 1};
-inline constexpr Bits CTCSS_REVERSE_TONE{3, 1};
-inline constexpr Bits SIDE_TONE{4, 1};
-inline constexpr Bits MUTE_OVERRIDE_ENABLE{5, 1};
 inline constexpr OptionBit<CommonData> TONE_OPTION_FIELDS[] = {
-    {BUSY_WARNING_TONE, &CommonData::busy_warning_tone},
-    {PIP_TONE, &CommonData::rotary_pip_tone},  // key_push_pip_tone in family A: the same byte
-    {MIC_HANGER, &CommonData::mic_hanger},
-    {CTCSS_REVERSE_TONE, &CommonData::ctcss_reverse_tone},
-    {SIDE_TONE, &CommonData::side_tone},
-    {MUTE_OVERRIDE_ENABLE, &CommonData::mute_override_enable},
+    {{0, 1}, &CommonData::busy_warning_tone},
+    {{1, 1}, &CommonData::rotary_pip_tone},  // key_push_pip_tone in family A: the same byte
+    {{2, 1}, &CommonData::mic_hanger},
+    {{3, 1}, &CommonData::ctcss_reverse_tone},
+    {{4, 1}, &CommonData::side_tone},
+    {{5, 1}, &CommonData::mute_override_enable},
 };
 
 inline constexpr Span CALL_OPTIONS{0xA2, 1};
-inline constexpr Bits GROUP_CALL_ALERT{0, 3};
-inline constexpr Bits SELCALL_SCAN_PAUSE{3, 1};
-inline constexpr Bits SEND_IDENT_SWITCH{4, 1};
-inline constexpr Bits RX_CALL_ALERT_TONE{5, 1};
-inline constexpr Bits CALL_LED_TIMEOUT{6, 1};
-inline constexpr Bits BUSY_LED{7, 1};
 inline constexpr OptionBit<CommonData> CALL_OPTION_FIELDS[] = {
-    {GROUP_CALL_ALERT, &CommonData::group_call_alert},
-    {SELCALL_SCAN_PAUSE, &CommonData::selcall_scan_pause},
-    {SEND_IDENT_SWITCH, &CommonData::send_ident_switch},
-    {RX_CALL_ALERT_TONE, &CommonData::rx_call_alert_tone},
-    {CALL_LED_TIMEOUT, &CommonData::call_led_timeout},
-    {BUSY_LED, &CommonData::busy_led},
+    {{0, 3}, &CommonData::group_call_alert},
+    {{3, 1}, &CommonData::selcall_scan_pause},
+    {{4, 1}, &CommonData::send_ident_switch},
+    {{5, 1}, &CommonData::rx_call_alert_tone},
+    {{6, 1}, &CommonData::call_led_timeout},
+    {{7, 1}, &CommonData::busy_led},
 };
 
 inline constexpr Span BATTERY_SAVE_OFF_TIME{0xA3, 1};
@@ -205,37 +186,24 @@ inline constexpr int MENU_ACK_TO_RESET_CODE = 40;
 inline constexpr int MENU_ACK_TO_CALL_CODE = 44;
 
 inline constexpr int MENU_IDENT_OPTIONS = 48;
-inline constexpr Bits AUTO_IDENT_FORMAT{0, 2};
-inline constexpr Bits IDENT_REPEAT_ENABLE{2, 1};
-inline constexpr Bits AUTOCALL_ENABLE{3, 1};
-inline constexpr Bits RX_ENABLE_AFTER_SEND_IDENT{4, 1};
-inline constexpr Bits TX_ENABLE_AFTER_SEND_IDENT{5, 1};
-inline constexpr Bits AUTOCALL_REPEAT_ENABLE{6, 1};
-inline constexpr Bits AUTO_IDENT_AFTER_TX_CALL{7, 1};
 inline constexpr OptionBit<SelcallMenu> IDENT_OPTION_FIELDS[] = {
-    {AUTO_IDENT_FORMAT, &SelcallMenu::auto_ident_format},
-    {IDENT_REPEAT_ENABLE, &SelcallMenu::ident_repeat_enable},
-    {AUTOCALL_ENABLE, &SelcallMenu::autocall_enable},
-    {RX_ENABLE_AFTER_SEND_IDENT, &SelcallMenu::rx_enable_after_send_ident},
-    {TX_ENABLE_AFTER_SEND_IDENT, &SelcallMenu::tx_enable_after_send_ident},
-    {AUTOCALL_REPEAT_ENABLE, &SelcallMenu::autocall_repeat_enable},
-    {AUTO_IDENT_AFTER_TX_CALL, &SelcallMenu::auto_ident_after_tx_call},
+    {{0, 2}, &SelcallMenu::auto_ident_format},
+    {{2, 1}, &SelcallMenu::ident_repeat_enable},
+    {{3, 1}, &SelcallMenu::autocall_enable},
+    {{4, 1}, &SelcallMenu::rx_enable_after_send_ident},
+    {{5, 1}, &SelcallMenu::tx_enable_after_send_ident},
+    {{6, 1}, &SelcallMenu::autocall_repeat_enable},
+    {{7, 1}, &SelcallMenu::auto_ident_after_tx_call},
 };
 
 inline constexpr int MENU_CODE_OPTIONS = 49;
-inline constexpr Bits SELCALL_TONE_STANDARD{0, 3};
-inline constexpr Bits ID_STATUS_FLAG{3, 1};
-inline constexpr Bits ACK_TO_CALL_STATUS_FLAG{4, 1};
-inline constexpr Bits ACK_TO_RESET_STATUS_FLAG{5, 1};
-inline constexpr Bits TX_ID_VARIABLE_FLAG{6, 1};
-inline constexpr Bits RX_ID_VARIABLE_FLAG{7, 1};
 inline constexpr OptionBit<SelcallMenu> CODE_OPTION_FIELDS[] = {
-    {SELCALL_TONE_STANDARD, &SelcallMenu::selcall_tone_standard},
-    {ID_STATUS_FLAG, &SelcallMenu::id_status_flag},
-    {ACK_TO_CALL_STATUS_FLAG, &SelcallMenu::ack_to_call_status_flag},
-    {ACK_TO_RESET_STATUS_FLAG, &SelcallMenu::ack_to_reset_status_flag},
-    {TX_ID_VARIABLE_FLAG, &SelcallMenu::tx_id_variable_flag},
-    {RX_ID_VARIABLE_FLAG, &SelcallMenu::rx_id_variable_flag},
+    {{0, 3}, &SelcallMenu::selcall_tone_standard},
+    {{3, 1}, &SelcallMenu::id_status_flag},
+    {{4, 1}, &SelcallMenu::ack_to_call_status_flag},
+    {{5, 1}, &SelcallMenu::ack_to_reset_status_flag},
+    {{6, 1}, &SelcallMenu::tx_id_variable_flag},
+    {{7, 1}, &SelcallMenu::rx_id_variable_flag},
 };
 inline constexpr uint8_t USER_TONE_STANDARD = 7;
 
@@ -247,13 +215,11 @@ inline constexpr int MENU_AUTO_RESET_TIME = 54;
 
 inline constexpr int MENU_LEAD_OPTIONS = 55;
 inline constexpr Bits LEAD_TONE_NUMBER{0, 4};  // 0xF = OFF; bits 5-6 written 0
-inline constexpr Bits EMERGENCY_PAGER_SELECT{4, 1};
-inline constexpr Bits POST_LEAD_TONE_GAP{7, 1};
 inline constexpr uint8_t LEAD_TONE_OFF = 0xF;
 // The flags of the byte; the lead tone number, with its OFF, is coded apart.
 inline constexpr OptionBit<SelcallMenu> LEAD_OPTION_FIELDS[] = {
-    {EMERGENCY_PAGER_SELECT, &SelcallMenu::emergency_pager_select},
-    {POST_LEAD_TONE_GAP, &SelcallMenu::post_lead_tone_gap},
+    {{4, 1}, &SelcallMenu::emergency_pager_select},
+    {{7, 1}, &SelcallMenu::post_lead_tone_gap},
 };
 
 inline constexpr int MENU_TAGS = 56;      // status tags, then call tags
@@ -272,33 +238,23 @@ inline constexpr int CHANNEL_RX_TONE = 2;
 inline constexpr int CHANNEL_TX_FREQUENCY = 3;  // 16-bit big-endian
 inline constexpr int CHANNEL_TX_TONE = 5;
 inline constexpr int CHANNEL_OPTIONS = 6;
-inline constexpr Bits SELCALL_MENU_NUMBER{0, 3};
-inline constexpr Bits SELCALL_ENABLE{3, 1};
-inline constexpr Bits TONE_LOCKOUT_ENABLE{4, 1};
-inline constexpr Bits BUSY_LOCKOUT_ENABLE{5, 1};
-inline constexpr Bits TX_INHIBIT_TIMER_ENABLE{6, 1};
-inline constexpr Bits TX_TIMER_ENABLE{7, 1};
 inline constexpr OptionBit<ChannelRecord> CHANNEL_OPTION_FIELDS[] = {
-    {SELCALL_MENU_NUMBER, &ChannelRecord::selcall_menu_number},
-    {SELCALL_ENABLE, &ChannelRecord::selcall_enable},
-    {TONE_LOCKOUT_ENABLE, &ChannelRecord::tone_lockout_enable},
-    {BUSY_LOCKOUT_ENABLE, &ChannelRecord::busy_lockout_enable},
-    {TX_INHIBIT_TIMER_ENABLE, &ChannelRecord::tx_inhibit_timer_enable},
-    {TX_TIMER_ENABLE, &ChannelRecord::tx_timer_enable},
+    {{0, 3}, &ChannelRecord::selcall_menu_number},
+    {{3, 1}, &ChannelRecord::selcall_enable},
+    {{4, 1}, &ChannelRecord::tone_lockout_enable},
+    {{5, 1}, &ChannelRecord::busy_lockout_enable},
+    {{6, 1}, &ChannelRecord::tx_inhibit_timer_enable},
+    {{7, 1}, &ChannelRecord::tx_timer_enable},
 };
 inline constexpr int CHANNEL_FLAGS = 7;  // bits 0-2 written 0
-inline constexpr Bits SELCALL_TX_ID_FLAG{3, 1};
-inline constexpr Bits TX_HIGH_POWER_INHIBIT{4, 1};
-inline constexpr Bits CHANNEL_RX_DCS_PHASE{5, 1};
 // TX DCS phase relative to the initial-data RX phase; 1 only on a DCS channel.
 inline constexpr Bits TX_DCS_PHASE_DIFFERS{6, 1};
-inline constexpr Bits TONE_LOCKOUT_CORRECT{7, 1};
 // The flags kept as they are; the TX DCS phase is coded apart.
 inline constexpr OptionBit<ChannelRecord> CHANNEL_FLAG_FIELDS[] = {
-    {SELCALL_TX_ID_FLAG, &ChannelRecord::selcall_tx_id_flag},
-    {TX_HIGH_POWER_INHIBIT, &ChannelRecord::tx_high_power_inhibit},
-    {CHANNEL_RX_DCS_PHASE, &ChannelRecord::rx_dcs_phase},
-    {TONE_LOCKOUT_CORRECT, &ChannelRecord::tone_lockout_correct},
+    {{3, 1}, &ChannelRecord::selcall_tx_id_flag},
+    {{4, 1}, &ChannelRecord::tx_high_power_inhibit},
+    {{5, 1}, &ChannelRecord::rx_dcs_phase},
+    {{7, 1}, &ChannelRecord::tone_lockout_correct},
 };
 inline constexpr int CHANNEL_TAG = 8;
 inline constexpr int CHANNEL_TAG_LENGTH = 8;
