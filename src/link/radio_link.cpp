@@ -310,22 +310,17 @@ int LinkSession::read_byte(uint16_t addr, uint8_t& out) {
 }
 
 int LinkSession::write_byte(uint16_t addr, uint8_t value) {
-    if constexpr (!family::IS_D) {
-        // Family A radios take whole blocks only.
-        (void)addr;
-        (void)value;
-        return -1;
-    } else {
-        pause(BLOCK_PAUSE_MS);
-        uint8_t frame[10];
-        size_t n = build_frame(frame, "110", addr, &value, 1);
-        wrote_ = true;
-        int counter = 0;
-        for (;;) {
-            Attempt r = send_frame(frame, n) ? wait_for_ack() : Attempt::gone;
-            if (r == Attempt::ok) return 0;
-            if (r == Attempt::gone || !may_retry(counter)) return -1;
-        }
+    // Some radios take whole blocks only.
+    if (!family::THIS_FAMILY.writes_single_bytes) return -1;
+    pause(BLOCK_PAUSE_MS);
+    uint8_t frame[10];
+    size_t n = build_frame(frame, "110", addr, &value, 1);
+    wrote_ = true;
+    int counter = 0;
+    for (;;) {
+        Attempt r = send_frame(frame, n) ? wait_for_ack() : Attempt::gone;
+        if (r == Attempt::ok) return 0;
+        if (r == Attempt::gone || !may_retry(counter)) return -1;
     }
 }
 
@@ -463,16 +458,13 @@ int link_read_byte(uint16_t addr, uint8_t& out) {
 }
 
 int link_write_byte(uint16_t addr, uint8_t value) {
-    if constexpr (!family::IS_D) {
-        // Family A radios take whole blocks only.
-        (void)addr;
-        (void)value;
+    if (!family::THIS_FAMILY.writes_single_bytes) {
+        // Not even the port is opened for a frame the radio does not take.
         g_reason.clear();
         return -1;
-    } else {
-        if (!start_procedure()) return -1;
-        return end_procedure(g_session->write_byte(addr, value));
     }
+    if (!start_procedure()) return -1;
+    return end_procedure(g_session->write_byte(addr, value));
 }
 
 int write_image(int mode) {
@@ -480,9 +472,11 @@ int write_image(int mode) {
     return end_procedure(g_session->write_image(radio_image, mode));
 }
 
-int read_image() {
+int read_image() { return read_image(radio_image); }
+
+int read_image(uint8_t (&image)[IMAGE_SIZE]) {
     if (!start_procedure()) return -1;
-    return end_procedure(g_session->read_image(radio_image));
+    return end_procedure(g_session->read_image(image));
 }
 
 void set_link_progress(LinkProgress progress) { g_progress = std::move(progress); }

@@ -152,8 +152,10 @@ int link_read_byte(uint16_t addr, uint8_t& out);
 int link_write_byte(uint16_t addr, uint8_t value);
 // Writes radio_image into the radio.
 int write_image(int mode);
-// Reads the whole radio into radio_image.
+// Reads the whole radio into `image`, which changes only when all of it was
+// read; the first form reads into radio_image.
 int read_image();
+int read_image(uint8_t (&image)[IMAGE_SIZE]);
 
 // Where write_image and read_image report their progress; none by default.
 void set_link_progress(LinkProgress progress);
