@@ -26,10 +26,13 @@ namespace {
 // it at once.
 constexpr int WRITE_STALL_MS = 2000;
 
-// The group that may use the device, for the hint after "Permission denied".
+// The group that may use the device, for the hint after "Permission denied":
+// only a group the device lets read and write (crw-rw---- root dialout), since
+// joining the group of a crw------- device gives nothing.
 std::string device_group(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return {};
     struct group grp {};
     struct group* found = nullptr;
     char buf[4096];

@@ -260,8 +260,15 @@ TEST(SerialPort, PermissionErrorNamesTheGroupToJoin) {
         std::remove(file.c_str());
         GTEST_SKIP() << "this user may give a file to no group but root";
     }
+    chmod(file.c_str(), 0660);  // as a serial device is: crw-rw---- root dialout
     EXPECT_EQ(platform::serial_open_error(file, EACCES), file + ": Permission denied (join group " + group + ")");
     EXPECT_EQ(platform::serial_open_error(file, ENOENT), file + ": No such file or directory");
+    // A device its group may not read and write: joining that group would not help.
+    for (mode_t mode : {0600, 0640, 0620}) {
+        SCOPED_TRACE(mode);
+        chmod(file.c_str(), mode);
+        EXPECT_EQ(platform::serial_open_error(file, EACCES), file + ": Permission denied");
+    }
     std::remove(file.c_str());
 }
 
