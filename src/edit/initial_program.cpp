@@ -11,6 +11,7 @@
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
+#include "image/setting_rules.hpp"
 #include "image/setting_texts.hpp"
 #include "screens/radio_ops.hpp"
 
@@ -207,28 +208,19 @@ void step_changed(int, int) {
 
 // ---- TX + B delay ----
 
-// The slowest scan step (units of 10 ms) that still outlasts delay d (units of 5 ms).
-int min_scan_speed(int d) {
-    if (d >= 10) return 10;
-    if (d >= 8) return 5;
-    if (d >= 6) return 4;
-    if (d >= 4) return 3;
-    return 0;
-}
-constexpr uint8_t OFF_TIME_50MS = 0, OFF_TIME_100MS = 1;
-constexpr int OFF_TIME_50MS_MAX_DELAY = 9;
+constexpr uint8_t OFF_TIME_50MS = 0;
 
 // Raises the scan speed and the battery-save off time a delay d no longer fits
 // in, with the warning that names what changed; then the delay is stored.
 bool couple_delay(int d) {
     bool scan_changed = false, off_time_changed = false;
-    if (common_data.scan_speed < min_scan_speed(d)) {
-        common_data.scan_speed = static_cast<uint8_t>(min_scan_speed(d));
+    if (common_data.scan_speed < setting_rules::min_scan_speed(d)) {
+        common_data.scan_speed = static_cast<uint8_t>(setting_rules::min_scan_speed(d));
         scan_changed = true;
     }
     if (common_data.battery_save_enable == 1 && common_data.battery_save_off_time == OFF_TIME_50MS &&
-        d > OFF_TIME_50MS_MAX_DELAY) {
-        common_data.battery_save_off_time = OFF_TIME_100MS;
+        setting_rules::off_time_check(OFF_TIME_50MS, d) != setting_rules::Rule::ok) {
+        common_data.battery_save_off_time = setting_rules::OFF_TIME_AFTER_LONG_DELAY;
         off_time_changed = true;
     }
     if (scan_changed && off_time_changed)

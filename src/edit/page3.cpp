@@ -59,7 +59,7 @@ using st::OFF_ON, st::AUTO_IDENT_FORMATS, st::TONE_STANDARDS, st::TONE_LENGTHS, 
 // and the tone length it sets. CCIR-2 is CCIR with 40 ms tones.
 constexpr const char* TONE_STANDARD_CHOICES[] = {"CCIR  ", "CCIR-2", "EEA   ", "ZVEI  ", "ZVEI-S",
                                                  "ZVEI-D", "ZVEI-P", "EIA   ", "USER  "};
-constexpr uint8_t TONE_LENGTH_OF_CHOICE[] = {4, 2, 2, 3, 3, 3, 3, 1, 4};
+using setting_rules::TONE_LENGTH_OF_CHOICE;
 constexpr int USER_CHOICE = 8;
 
 constexpr auto format_times_50 = st::show_times_50;

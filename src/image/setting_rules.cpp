@@ -105,6 +105,14 @@ Rule off_time_check(int off_time_code, int tx_b_delay) {
     return off_time_code != 0 || tx_b_delay <= OFF_TIME_50MS_MAX_DELAY ? Rule::ok : Rule::off_time_too_short;
 }
 
+int min_scan_speed(int d) {
+    if (d >= 10) return 10;
+    if (d >= 8) return 5;
+    if (d >= 6) return 4;
+    if (d >= 4) return 3;
+    return 0;
+}
+
 int min_hold_time(int dtmf_speed) {
     const int speed = std::clamp(dtmf_speed, 0, DTMF_SPEED_COUNT - 1);
     return DTMF_MIN_HOLD[speed];

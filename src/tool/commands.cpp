@@ -34,9 +34,10 @@ int check_family(const Options& o, const std::string& path, char found, std::ost
     return EXIT_USAGE;
 }
 
+// Each error as FILE:LINE: KEY: VALUE: MESSAGE; a note the same way after "note: ".
 void print_errors(const std::string& path, const std::vector<ImportError>& errors, std::ostream& err) {
     for (const ImportError& e : errors) {
-        err << path << ":" << e.line << ": ";
+        err << path << ":" << e.line << ": " << (e.note ? "note: " : "");
         if (!e.key.empty()) err << printable(e.key) << ": ";
         if (!e.value.empty()) err << printable(e.value) << ": ";
         err << printable(e.message) << "\n";
@@ -62,8 +63,14 @@ int apply_yaml_text(const Options& o, const std::string& path, const std::string
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
-    const std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
-    if (errors.empty()) return EXIT_OK;
+    std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
+    std::vector<ImportError> notes;
+    std::erase_if(errors, [&](const ImportError& e) { return e.note && (notes.push_back(e), true); });
+    if (errors.empty()) {
+        // What the pages' follow-ups changed, when the file is imported.
+        if (rules) print_errors(path, notes, err);
+        return EXIT_OK;
+    }
     print_errors(path, errors, err);
     return EXIT_PROBLEM;
 }

@@ -177,8 +177,8 @@ Node describe_channel(int g, int c) {
     const ChannelRecord& ch = *current_channel;
     Node n = Node::section("", "channel " + std::to_string(c + 1));
     n.add(number_id("channel", "CHANNEL NUMBER", c + 1));
-    n.add(Node::value("rx_frequency", trim_label(st::LABEL_RX_FREQUENCY), frequency_text(shown_rx(ch.rx_frequency_steps))));
-    n.add(Node::value("tx_frequency", trim_label(st::LABEL_TX_FREQUENCY), frequency_text(ch.tx_frequency_steps)));
+    n.add(Node::value("rx_frequency", trim_label(st::LABEL_RX_FREQUENCY), channel_frequency_text(ch.rx_frequency_steps, false)));
+    n.add(Node::value("tx_frequency", trim_label(st::LABEL_TX_FREQUENCY), channel_frequency_text(ch.tx_frequency_steps, true)));
     add_tones(n, ch);
     add_scalars(n, channel_scalars());
     if constexpr (family::IS_A) {
@@ -240,6 +240,8 @@ void flatten_into(const Node& n, const std::string& path, const std::string& key
 }
 
 }  // namespace
+
+std::string channel_frequency_text(uint32_t steps, bool tx) { return frequency_text(tx ? steps : shown_rx(steps)); }
 
 Node describe_program() {
     Node root = Node::section("", "");

@@ -31,6 +31,10 @@ struct Node {
 // The whole program held in memory.
 Node describe_program();
 
+// A channel frequency as show and export give it: an RX frequency never set
+// reads as the band's lower limit, as on the channel page.
+std::string channel_frequency_text(uint32_t steps, bool tx);
+
 // A status or call tag's key ("3", "07") and text (without trailing blanks).
 std::string tag_number_text(const Tag& t);
 std::string tag_text(const Tag& t);

@@ -25,6 +25,8 @@ namespace tool {
 
 namespace {
 
+std::string finding_signature(const Finding& f);
+
 int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
 class Importer {
@@ -41,11 +43,26 @@ private:
     std::vector<ImportError> errors_;
     std::set<std::string> refused_;  // keys whose value was refused as read
     int root_line_ = 0;
+    YAML::Node root_;
+    // The findings of the program before: what it broke already is not the file's.
+    std::set<std::string> base_findings_;
+    bool band_or_step_changed_ = false;
+    bool kept_channel_ = false;  // the channel being read was one of the base's
+
+    // At the line of the value that brought the change.
+    void note(const std::string& key, const std::string& value, const std::string& message, const std::string& cause) {
+        errors_.push_back({line_for(cause), display_key(key), value, message, true});
+    }
+    int line_for(const std::string& key) const {
+        auto l = lines_.find(key);
+        return l != lines_.end() ? l->second : root_line_;
+    }
+    // Whether the file gives `key` ("common.on_time") at all.
+    bool stated(const std::string& key) const;
 
     void error(const std::string& key, const std::string& value, const std::string& message) {
         refused_.insert(key);
-        auto l = lines_.find(key);
-        errors_.push_back({l != lines_.end() ? l->second : root_line_, display_key(key), value, message});
+        errors_.push_back({line_for(key), display_key(key), value, message});
     }
     bool has_base(const std::string& key) const { return base_.count(key) != 0; }
 
@@ -62,7 +79,7 @@ private:
     void scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list);
     void header(const YAML::Node& h);
     void header_line(const YAML::Node& n, const std::string& key, HeaderText& t);
-    void factory(const YAML::Node& f, bool has_groups);
+    void factory(const YAML::Node& f);
     void common(const YAML::Node& c);
     void dtmf(const YAML::Node& d);
     void id_memories(const YAML::Node& list);
@@ -77,6 +94,11 @@ private:
     void tones(const YAML::Node& ch, const std::string& prefix);
     void channel_tag(const YAML::Node& ch, const std::string& prefix);
     void report_findings();
+    void band_follow_ups(const InitialData& before);
+    void delay_follow_ups(uint8_t delay_before);
+    void battery_follow_ups(uint8_t enable_before);
+    void user_tone_follow_ups(const uint8_t* standards_before, int menus_before);
+    void unique_channels(int g);
 
     std::vector<std::vector<Tag>> menu_tags_;  // tags per menu after the import
     bool tags_changed_ = false;
@@ -133,8 +155,13 @@ bool Importer::is_seq(const YAML::Node& n, const std::string& key, size_t most) 
 void Importer::scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s) {
     if (s.shown_only || !s.set || !map[s.key]) return;
     const std::string key = prefix + s.key;
-    std::string t;
-    if (!differs(map[s.key], key, &t)) return;
+    lines_[key] = line_of(map[s.key]);
+    const std::optional<std::string> given = text(map[s.key], key);
+    // Compared with the value as it reads now, after the values it depends
+    // on (a hold time after the speed): the same text may be another value.
+    if (!given || *given == value_text(s, s.get())) return;
+    changed_.insert(key);
+    const std::string t = *given;
     const std::optional<int> v = value_of_text(s, t);
     if (!v)
         error(key, t, "allowed " + allowed_text(s));
@@ -188,30 +215,83 @@ void Importer::header(const YAML::Node& h) {
     }
 }
 
-void Importer::factory(const YAML::Node& f, bool has_groups) {
+bool Importer::stated(const std::string& key) const {
+    YAML::Node n;
+    n.reset(root_);
+    for (size_t from = 0;;) {
+        if (!n.IsMap()) return false;
+        const size_t dot = key.find('.', from);
+        const YAML::Node& map = n;
+        const YAML::Node next = map[key.substr(from, dot == std::string::npos ? std::string::npos : dot - from)];
+        if (!next) return false;
+        if (dot == std::string::npos) return true;
+        n.reset(next);
+        from = dot + 1;
+    }
+}
+
+void Importer::factory(const YAML::Node& f) {
     if (!is_map(f, "factory")) return;
     std::set<std::string> known;
     for (const Scalar& s : factory_sections()[0].scalars) known.insert(s.key);
     known_keys(f, "factory.", known);
     const InitialData before = initial_data;
     scalars(f, "factory.", factory_sections()[0].scalars);
-    const bool band_or_step = before.frequency_range != initial_data.frequency_range ||
-                              before.channel_step != initial_data.channel_step;
-    if (!band_or_step) return;
-    // As INITIAL PROGRAM: the synthesiser follows the band and the step
-    // (unless the file sets it), and channels of the old raster go.
+    band_follow_ups(before);
+}
+
+// As INITIAL PROGRAM: a new band brings its usual step and RX DCS phase, the
+// synthesiser follows the band and the step, and the channels, step counts
+// of the old raster, go. Each only where the file leaves it out; channels
+// the file lists are taken in the new band and raster.
+void Importer::band_follow_ups(const InitialData& before) {
+    const bool band = before.frequency_range != initial_data.frequency_range;
+    band_or_step_changed_ = band || before.channel_step != initial_data.channel_step ||
+                            before.step_factor != initial_data.step_factor;
+    if (!band_or_step_changed_) return;
+    if (band && !stated("factory.channel_step")) {
+        initial_data.channel_step = initial_data.frequency_range == 1 ? 1 : 0;
+        note("factory.channel_step", trim(st::STEP_CHOICES[initial_data.channel_step & 1]), "as the new band brings it", "factory.frequency_range");
+    }
+    if (band && !stated("factory.rx_dcs_phase")) {
+        initial_data.rx_dcs_phase = initial_data.frequency_range == 1 ? 0 : 1;
+        note("factory.rx_dcs_phase", trim(st::PHASE_CHOICES[initial_data.rx_dcs_phase & 1]), "as the new band brings it", "factory.frequency_range");
+    }
+    // The synthesiser words are the band's and step's own: the export states
+    // them, so only a changed one is taken as the file's.
     if (!changed_.count("factory.band_offset_steps") && !changed_.count("factory.reference_divider") &&
         !changed_.count("factory.if_offset_word"))
         set_synthesiser_values();
-    if (!has_groups) {
-        group_count = 0;
-        total_channel_count = 0;
-        for (int g = 0; g < GROUP_RECORDS; ++g) {
-            groups[g].channel_count = 0;
-            groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
-            for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
-        }
-        changed_.insert("groups");
+    if (stated("groups")) return;
+    if (group_count != 0)
+        note("groups", "", "the channels are erased, as INITIAL PROGRAM erases them with a new band or channel step",
+             changed_.count("factory.frequency_range") ? "factory.frequency_range" : "factory.channel_step");
+    group_count = 0;
+    total_channel_count = 0;
+    for (int g = 0; g < GROUP_RECORDS; ++g) {
+        groups[g].channel_count = 0;
+        groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
+        for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
+    }
+    changed_.insert("groups");
+}
+
+// As INITIAL PROGRAM: a longer TX + B delay raises a scan speed and a 50 ms
+// battery-save off time it no longer fits in, unless the file gives them.
+void Importer::delay_follow_ups(uint8_t delay_before) {
+    const int d = initial_data.tx_b_delay;
+    if (d == delay_before) return;
+    CommonData& c = common_data;
+    if (!stated("common.scan_speed") && c.scan_speed < sr::min_scan_speed(d)) {
+        c.scan_speed = static_cast<uint8_t>(sr::min_scan_speed(d));
+        char t[8];
+        st::show_scan_speed(c.scan_speed, t);
+        note("common.scan_speed", trim(t), "raised, as the new TX + B DELAY needs", "factory.tx_b_delay");
+    }
+    if (c.battery_save_enable == 1 && !stated("common.off_time") &&
+        sr::off_time_check(c.battery_save_off_time, d) != sr::Rule::ok) {
+        c.battery_save_off_time = sr::OFF_TIME_AFTER_LONG_DELAY;
+        note("common.off_time", "100", "raised, as the new TX + B DELAY needs", "factory.tx_b_delay");
     }
 }
 
@@ -224,12 +304,34 @@ void Importer::common(const YAML::Node& c) {
     known_keys(c, "common.", known);
     const uint8_t battery_before = common_data.battery_save_enable;
     for (const Section& sec : common_sections()) scalars(c, "common.", sec.scalars);
-    // As page 1: battery save switched on brings the radio's usual times,
-    // unless the file gives them.
-    if (battery_before != 1 && common_data.battery_save_enable == 1) {
-        if (!c["off_time"]) common_data.battery_save_off_time = sr::USUAL_OFF_TIME;
-        if (!c["on_time"]) common_data.battery_save_on_time = sr::USUAL_ON_TIME;
-        if (!c["resume_time"]) common_data.battery_save_resume_time = sr::USUAL_RESUME_TIME;
+    battery_follow_ups(battery_before);
+}
+
+// As page 1: battery save switched on brings the radio's usual times; as the
+// encoder, battery save off sends an on time of 0. Each unless the file
+// gives the time; one that cannot hold with the switch is refused.
+void Importer::battery_follow_ups(uint8_t enable_before) {
+    CommonData& c = common_data;
+    if (enable_before != 1 && c.battery_save_enable == 1) {
+        const struct {
+            const char* key;
+            uint8_t* field;
+            uint8_t usual;
+            setting_texts::FormatFn format;
+        } times[] = {{"common.off_time", &c.battery_save_off_time, sr::USUAL_OFF_TIME, st::show_off_time},
+                     {"common.on_time", &c.battery_save_on_time, sr::USUAL_ON_TIME, st::show_times_50},
+                     {"common.resume_time", &c.battery_save_resume_time, sr::USUAL_RESUME_TIME, st::show_number}};
+        for (const auto& t : times) {
+            if (stated(t.key)) continue;
+            *t.field = t.usual;
+            char text[st::VALUE_TEXT_MAX + 1] = {};
+            t.format(t.usual, text);
+            note(t.key, trim(text), "as BATTERY SAVE ENABLE ON brings it", "common.battery_save_enable");
+        }
+    }
+    if (c.battery_save_enable == 0 && c.battery_save_on_time != 0 && !stated("common.on_time")) {
+        c.battery_save_on_time = 0;
+        note("common.on_time", "0", "as the radio is sent it while BATTERY SAVE ENABLE is OFF", "common.battery_save_enable");
     }
 }
 
@@ -252,8 +354,11 @@ void Importer::dtmf(const YAML::Node& d) {
         const uint8_t speed_before = dtmf_data.dtmf_speed;
         scalars(d, "dtmf.", sec.scalars);
         // As page 2: a new speed brings its usual hold time, unless the file gives one.
-        if (dtmf_data.dtmf_speed != speed_before && !d["hold_time"])
+        if (dtmf_data.dtmf_speed != speed_before && !d["hold_time"]) {
             dtmf_data.dtmf_hold_time = static_cast<uint8_t>(sr::usual_hold_time(dtmf_data.dtmf_speed));
+            note("dtmf.hold_time", std::to_string((dtmf_data.dtmf_hold_time - sr::min_hold_time(dtmf_data.dtmf_speed)) * 50),
+                 "as the new DTMF SPEED brings it", "dtmf.dtmf_speed");
+        }
     }
     if constexpr (family::IS_A) {
         known.insert("id_memories");
@@ -428,7 +533,15 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
     }
     int kind = 0;
     for (const CodeSetting& c : code_settings()) code(m, prefix, c, static_cast<sr::CodeKind>(kind++));
+    const uint8_t standard_before = current_menu->selcall_tone_standard;
     scalars(m, prefix, menu_scalars());
+    // As the selcall page: a tone standard brings its tone length, unless the file gives one.
+    const uint8_t standard = current_menu->selcall_tone_standard;
+    if (standard != standard_before && standard < std::size(st::TONE_STANDARDS) && !m["tone_length"]) {
+        current_menu->tone_length = sr::usual_tone_length(standard);
+        note(prefix + "tone_length", trim(st::TONE_LENGTHS[current_menu->tone_length]), "as the new tone standard brings it",
+             prefix + "selcall_tone_standard");
+    }
     if constexpr (family::IS_A) {
         std::vector<Tag> status, calls;
         const bool s_changed = tags_of(m, prefix, 0, status, index);
@@ -491,10 +604,21 @@ void Importer::selcall(const YAML::Node& s) {
 }
 
 void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx) {
-    if (!ch[key]) return;
-    std::string t;
-    if (!differs(ch[key], prefix + key, &t)) return;
     uint32_t& word = tx ? current_channel->tx_frequency_steps : current_channel->rx_frequency_steps;
+    if (!ch[key]) {
+        // Step counts of the old band or raster are other frequencies in the new one.
+        if (band_or_step_changed_ && kept_channel_ && word != NO_FREQUENCY) {
+            lines_.emplace(prefix + key, line_of(ch));
+            error(prefix + key, "", "not given, and a new band or channel step needs each frequency of a channel kept");
+        }
+        return;
+    }
+    lines_[prefix + key] = line_of(ch[key]);
+    const std::optional<std::string> given = text(ch[key], prefix + key);
+    // MHz in the band and raster the file gives, compared as they read now.
+    if (!given || *given == channel_frequency_text(word, tx)) return;
+    changed_.insert(prefix + key);
+    const std::string t = *given;
     if (tx && upper(trim(t)) == "OFF") {
         word = NO_FREQUENCY;
         return;
@@ -649,40 +773,82 @@ void Importer::groups_of(const YAML::Node& list) {
         total_channel_count = static_cast<uint16_t>(total_channel_count + n);
         for (int c = 0; c < n; ++c) {
             if (c >= base_counts[g]) reset_channel(g, c);
+            kept_channel_ = c < base_counts[g];
             current_group_index = g;
             current_channel_index = c;
             current_channel = &gr.channels[c];
             const std::string prefix = key + ".channels." + std::to_string(c + 1);
+            lines_[prefix] = line_of(channels[c]);
             if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".");
         }
+        unique_channels(g);
         group_references_from_flags(gr);
     }
     group_count = static_cast<uint16_t>(count);
     if (counts_changed) changed_.insert("groups");
 }
 
-// The rules that involve a changed value; what the program had before is
-// not reported again, nor what follows from a value already refused (the
-// program then holds the value that stands in for it).
+// A group has one emergency channel and (family D) one PRI1 and one PRI2
+// channel: two of them are refused naming both, never settled by their order.
+void Importer::unique_channels(int g) {
+    const GroupRecord& gr = groups[g];
+    const struct {
+        const char* key;
+        const char* text;
+        sr::Rule rule;
+        uint8_t ChannelRecord::*flag;
+    } kinds[] = {{"emergency_channel", "ON", sr::Rule::set_emergency_ch, &ChannelRecord::emergency_channel_flag},
+                 {"priority_channel", "PRI1", sr::Rule::set_priority_ch, &ChannelRecord::pri1_channel_flag},
+                 {"priority_channel", "PRI2", sr::Rule::set_priority_ch, &ChannelRecord::pri2_channel_flag}};
+    const std::string group = "groups." + std::to_string(g + 1) + ".channels.";
+    for (const auto& k : kinds) {
+        if (family::IS_A && k.flag != &ChannelRecord::emergency_channel_flag) continue;
+        int first = -1;
+        for (int c = 0; c < std::min<int>(gr.channel_count, CHANNELS_PER_GROUP); ++c) {
+            if (!(gr.channels[c].*k.flag)) continue;
+            if (first < 0) {
+                first = c;
+                continue;
+            }
+            const std::string first_key = group + std::to_string(first + 1) + "." + k.key;
+            const std::string key = group + std::to_string(c + 1) + "." + k.key;
+            lines_.emplace(key, line_for(group + std::to_string(c + 1)));
+            const int first_line = lines_.count(first_key) ? lines_[first_key] : line_for(group + std::to_string(first + 1));
+            error(key, k.text,
+                  std::string(sr::rule_text(k.rule)) + ", channel " + std::to_string(first + 1) + " (line " +
+                      std::to_string(first_line) + ") is " + k.text + " too; a group has one");
+            refused_.insert(first_key);
+        }
+    }
+}
+
+std::string finding_signature(const Finding& f) { return f.keys.front() + '\x1f' + f.text + '\x1f' + f.message; }
+
+// Every rule the program breaks now and did not break before, at the line of
+// the value it is about (or of a value it involves that the file gives),
+// naming the other values of the file it involves; not what follows from a
+// value already refused (the program then holds the value that stands in for it).
 void Importer::report_findings() {
     for (const Finding& f : check_program()) {
-        if (refused_.count(f.keys.front())) continue;
-        const auto changed = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) {
-            if (changed_.count(k)) return true;
-            // A list that changed length changes every rule about it.
-            return (k == "groups" || k == "selcall.menus") && changed_.count(k);
-        });
-        if (changed == f.keys.end()) continue;
-        std::string key = f.keys.front();
+        if (refused_.count(f.keys.front()) || base_findings_.count(finding_signature(f))) continue;
+        const std::string& key = f.keys.front();
         if (!lines_.count(key)) {
-            lines_[key] = lines_.count(*changed) ? lines_[*changed] : root_line_;
+            const auto given = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) { return lines_.count(k) != 0; });
+            lines_[key] = given != f.keys.end() ? lines_[*given] : root_line_;
         }
-        error(key, f.text, f.message);
+        std::string with;
+        for (size_t i = 1; i < f.keys.size(); ++i)
+            if (changed_.count(f.keys[i]) && lines_.count(f.keys[i]) && lines_[f.keys[i]] != lines_[key])
+                with += (with.empty() ? " (with " : ", ") + display_key(f.keys[i]) + " at line " + std::to_string(lines_[f.keys[i]]);
+        error(key, f.text, f.message + (with.empty() ? "" : with + ")"));
     }
 }
 
 std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     for (const FlatValue& v : flatten(describe_program())) base_[v.key] = v.text;
+    if (rules)
+        for (const Finding& f : check_program()) base_findings_.insert(finding_signature(f));
+    root_.reset(root);
     root_line_ = line_of(root);
     if (!root.IsMap()) {
         errors_.push_back({root_line_, "", "", "a program in YAML is a map of keys (family, header, factory, ...)"});
@@ -701,8 +867,10 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
                                     static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
     }
     if (root["header"]) header(root["header"]);
-    if (root["factory"]) factory(root["factory"], static_cast<bool>(root["groups"]));
+    const uint8_t delay_before = initial_data.tx_b_delay;
+    if (root["factory"]) factory(root["factory"]);
     if (root["common"]) common(root["common"]);
+    delay_follow_ups(delay_before);
     if (root["dtmf"]) dtmf(root["dtmf"]);
     if (root["selcall"]) selcall(root["selcall"]);
     if (root["groups"]) groups_of(root["groups"]);

@@ -1,0 +1,195 @@
+// The rule for files: a value a file states is stored as stated, in the
+// meaning it has once the file's other values are applied; the pages'
+// follow-ups change only what the file leaves out; two stated values that
+// cannot both hold are refused naming both lines.
+#include "tool/tool_fixture.hpp"
+
+#include <functional>
+#include <yaml-cpp/yaml.h>
+
+#include "family/family.hpp"
+
+namespace tool_test {
+namespace {
+
+class FileRulesTest : public ToolTest {
+protected:
+    // The sample program as P.ROM; its export, edited, as E.yaml.
+    void SetUp() override {
+        ToolTest::SetUp();
+        build_program();
+        write_program(path("P.ROM"));
+        ASSERT_EQ(run_tool({"export", path("P.ROM"), "-o", path("P.yaml")}).status, 0);
+    }
+    YAML::Node exported() { return YAML::LoadFile(path("P.yaml")); }
+    void save(const YAML::Node& n, const std::string& name = "E.yaml") {
+        YAML::Emitter e;
+        e << n;
+        write_file(path(name), e.c_str());
+    }
+    // The 1-based line of the first line holding `text` in file `name`.
+    int line_of(const std::string& name, const std::string& text) {
+        const std::string all = read_file(path(name));
+        const size_t at = all.find(text);
+        return at == std::string::npos ? -1 : 1 + static_cast<int>(std::count(all.begin(), all.begin() + at, '\n'));
+    }
+    ToolRun import_onto_base(const std::string& name = "E.yaml") {
+        return run_tool({"import", path(name), "--base", path("P.ROM"), "-o", path("Q.ROM")});
+    }
+    static YAML::Node channel(YAML::Node root, int g, int c) { return root["groups"][g]["channels"][c]; }
+};
+
+// A channel's MHz are MHz in the band and raster the file gives: the stored
+// step counts of the old raster are not kept.
+TEST_F(FileRulesTest, AFrequencyIsTakenInTheBandAndRasterTheFileGives) {
+    YAML::Node root = exported();
+    root["factory"]["channel_raster"] = "6.25";  // from 12.50
+    save(root);
+    const ToolRun r = import_onto_base();
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string shown = run_tool({"show", path("Q.ROM")}).out;
+    EXPECT_NE(shown.find("451.12500  456.12500"), std::string::npos) << shown;
+    EXPECT_EQ(run_tool({"check", path("Q.ROM")}).status, 0);
+    EXPECT_EQ(run_tool({"diff", path("Q.ROM"), path("E.yaml")}).status, 0);
+}
+
+TEST_F(FileRulesTest, AFrequencyOutsideTheNewBandIsRefusedAtItsLine) {
+    YAML::Node root = exported();
+    root["factory"]["frequency_range"] = "VHF";
+    save(root);
+    const ToolRun r = import_onto_base();
+    EXPECT_EQ(r.status, 1);
+    const int line = line_of("E.yaml", "rx_frequency: 451.125");
+    EXPECT_NE(r.err.find("E.yaml:" + std::to_string(line) + ": group 1 channel 1 rx_frequency: 451.12500: LIMIT ERROR, "
+                         "allowed 135.00000 to 250.00000 MHz"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("Q.ROM")));
+}
+
+TEST_F(FileRulesTest, ANewBandWithItsOwnFrequenciesIsTakenAndItsStepAndPhaseFollowWhenLeftOut) {
+    YAML::Node root = exported();
+    root["factory"]["frequency_range"] = "VHF";
+    for (const char* k : {"channel_step", "rx_dcs_phase", "band_offset_steps", "reference_divider", "if_offset_word"})
+        root["factory"].remove(k);
+    for (YAML::Node g : root["groups"])
+        for (YAML::Node ch : g["channels"]) {
+            ch["rx_frequency"] = "150.0";
+            ch["tx_frequency"] = "155.0";
+        }
+    save(root);
+    const ToolRun r = import_onto_base();
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: factory.channel_step: 5.00: as the new band brings it"), std::string::npos) << r.err;
+    const std::string shown = run_tool({"show", path("Q.ROM")}).out;
+    EXPECT_NE(shown.find("150.00000"), std::string::npos) << shown;
+    EXPECT_TRUE(has_line(shown, "RX DCS PHASE", "NORMAL")) << shown;
+}
+
+// The hold time in ms is that hold time at the speed the file gives.
+TEST_F(FileRulesTest, AHoldTimeIsTakenAtTheSpeedTheFileGives) {
+    for (const char* speed : {"160/ 80", "600/600", "50/ 50"}) {
+        SCOPED_TRACE(speed);
+        YAML::Node root = exported();
+        root["dtmf"]["dtmf_speed"] = speed;
+        const std::string hold = root["dtmf"]["hold_time"].as<std::string>();  // as the base has it, at its own speed
+        save(root);
+        for (bool base : {true, false}) {
+            std::vector<std::string> args = {"import", path("E.yaml"), "-o", path("Q.ROM")};
+            if (base) args.insert(args.end(), {"--base", path("P.ROM")});
+            const ToolRun r = run_tool(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(has_line(run_tool({"show", path("Q.ROM")}).out, "DTMF HOLD TIME", hold)) << hold;
+            const ToolRun d = run_tool({"diff", path("Q.ROM"), path("E.yaml")});
+            EXPECT_EQ(d.status, 0) << d.out;
+        }
+    }
+}
+
+// A second emergency channel (or PRI1, PRI2) in a group: the later is refused
+// naming the earlier's line, whatever the order of the list.
+TEST_F(FileRulesTest, TwoEmergencyOrPriorityChannelsInAGroupAreRefusedNamingBoth) {
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* message;
+    };
+    std::vector<Case> cases = {{"emergency_channel", "ON", "SET EMERGENCY CH"}};
+    if constexpr (family::IS_D) cases.push_back({"priority_channel", "PRI1", "SET PRIORITY CH"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        YAML::Node root = exported();
+        channel(root, 0, 2)["selcall_menu"] = "1";  // as channel 1, so that only the second channel is wrong
+        channel(root, 0, 2)[c.key] = c.value;
+        save(root);
+        const ToolRun r = import_onto_base();
+        EXPECT_EQ(r.status, 1);
+        const int first = line_of("E.yaml", std::string(c.key) + ": " + c.value);
+        EXPECT_NE(r.err.find("group 1 channel 3 " + std::string(c.key) + ": " + c.value + ": " + c.message +
+                             ", channel 1 (line " + std::to_string(first) + ")"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(path("Q.ROM")));
+    }
+}
+
+// A rule that ties two values is applied when the file changes only one of them.
+TEST_F(FileRulesTest, ARuleTyingTwoValuesHoldsWhenOneOfThemChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(YAML::Node)> edit;
+        const char* error;  // part of the error line
+    };
+    const Case cases[] = {
+        {"emergency code removed", [](YAML::Node r) { r["selcall"]["menus"][0]["emergency_code"] = ""; },
+         "group 1 channel 1 emergency_channel: ON: NON SET EMERGENCY CODE"},
+        {"USER without tones", [](YAML::Node r) { r["selcall"]["menus"][1]["selcall_tone_standard"] = "USER"; },
+         "menu 2 selcall_tone_standard: USER: needs the 15 USER tones"},
+        {"battery on, on time 0",
+         [](YAML::Node r) {
+             r["common"]["battery_save_enable"] = "ON";
+             r["common"]["on_time"] = "0";
+         },
+         "common.on_time: 0: the radio takes 0 as BATTERY SAVE ENABLE OFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        YAML::Node root = exported();
+        c.edit(root);
+        save(root);
+        const ToolRun r = import_onto_base();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+// The pages' follow-ups change what the file leaves out, and say so.
+TEST_F(FileRulesTest, AFollowUpChangesOnlyWhatTheFileLeavesOutAndSaysSo) {
+    struct Case {
+        const char* name;
+        const char* yaml;
+        const char* note;   // part of the note on stderr
+        const char* label;  // show's line after the import
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"battery off", "common:\n  battery_save_enable: \"OFF\"\n", "note: common.on_time: 0", "BATTERY SAVE ENABLE", "OFF"},
+        {"long delay", "factory:\n  tx_b_delay: 95\n", "note: common.scan_speed: 100: raised", "SCAN SPEED(msec)", "100"},
+        {"tone standard", "selcall:\n  menus:\n    - menu: 1\n    - menu: 2\n      selcall_tone_standard: EIA\n",
+         "note: menu 2 tone_length: 33", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(path("F.yaml"), std::string("family: ") + family::LETTER + "\n" + c.yaml);
+        const ToolRun r = import_onto_base("F.yaml");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+        if (*c.label) {
+            EXPECT_TRUE(has_line(run_tool({"show", path("Q.ROM")}).out, c.label, c.shown));
+        }
+        EXPECT_EQ(run_tool({"check", path("Q.ROM")}).status, 0) << run_tool({"check", path("Q.ROM")}).out;
+    }
+}
+
+}  // namespace
+}  // namespace tool_test
