@@ -160,7 +160,10 @@ namespace tool {
 
 int run_export(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
-    return write_text(o.output, render_yaml(describe_program()), out, err) ? EXIT_OK : EXIT_USAGE;
+    // Every byte PROGRAM RADIO would send: the settings, then the bytes no setting covers.
+    Node root = describe_program();
+    root.add(describe_raw());
+    return write_text(o.output, render_yaml(root), out, err) ? EXIT_OK : EXIT_USAGE;
 }
 
 int run_import(const Options& o, std::ostream&, std::ostream& err) {
@@ -238,7 +241,10 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<FlatValue> sides[2];
     for (int i = 0; i < 2; ++i) {
         if (int rc = load_program(o, o.inputs[i], err); rc != EXIT_OK) return rc == EXIT_PROBLEM ? EXIT_USAGE : rc;
-        sides[i] = flatten(describe_program());
+        // The bytes no setting covers too: the radio would see them.
+        Node root = describe_program();
+        root.add(describe_raw());
+        sides[i] = flatten(root);
     }
     const std::vector<Change> changes = compare_values(sides);
     if (o.json) {

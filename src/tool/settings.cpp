@@ -476,8 +476,16 @@ const std::vector<Section>& dtmf_sections() {
         };
         std::vector<Section> out{{"dtmf", "DTMF DATA", dtmf}};
         if constexpr (family::IS_D) {
+            // The page shows the first flag; the radio is sent all eight.
             out.push_back({"tx_tone", "END OF TX TONE",
-                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>)}});
+                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
+                            off_on("tx_tone_enable_2", "TX TONE FLAG 2", get_end_tone<1>, set_end_tone<1>),
+                            off_on("tx_tone_enable_3", "TX TONE FLAG 3", get_end_tone<2>, set_end_tone<2>),
+                            off_on("tx_tone_enable_4", "TX TONE FLAG 4", get_end_tone<3>, set_end_tone<3>),
+                            off_on("tx_tone_enable_5", "TX TONE FLAG 5", get_end_tone<4>, set_end_tone<4>),
+                            off_on("tx_tone_enable_6", "TX TONE FLAG 6", get_end_tone<5>, set_end_tone<5>),
+                            off_on("tx_tone_enable_7", "TX TONE FLAG 7", get_end_tone<6>, set_end_tone<6>),
+                            off_on("tx_tone_enable_8", "TX TONE FLAG 8", get_end_tone<7>, set_end_tone<7>)}});
             out.push_back({"emergency", "EMERGENCY",
                            {off_on("emergency_beep", st::LABEL_EMERGENCY_BEEP, get_field<&CommonData::emergency_beep>,
                                    set_field<&CommonData::emergency_beep>),

@@ -11,6 +11,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include "family/family.hpp"
+#include "image/codec.hpp"
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
 #include "storage/program_file.hpp"
@@ -94,6 +95,8 @@ private:
     void tones(const YAML::Node& ch, const std::string& prefix);
     void channel_tag(const YAML::Node& ch, const std::string& prefix);
     void report_findings();
+    void raw_bytes(const YAML::Node& r);
+    bool raw_row(const std::string& key, const std::string& address, const std::string& text, const bool* written);
     void band_follow_ups(const InitialData& before);
     void delay_follow_ups(uint8_t delay_before);
     void battery_follow_ups(uint8_t enable_before);
@@ -360,10 +363,8 @@ void Importer::dtmf(const YAML::Node& d) {
                  "as the new DTMF SPEED brings it", "dtmf.dtmf_speed");
         }
     }
-    if constexpr (family::IS_A) {
-        known.insert("id_memories");
-        if (d["id_memories"]) id_memories(d["id_memories"]);
-    }
+    known.insert("id_memories");
+    if (d["id_memories"]) id_memories(d["id_memories"]);
     known_keys(d, "dtmf.", known);
 }
 
@@ -521,7 +522,6 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
         if (c.format) known.insert(std::string(c.key) + "_format");
     }
     for (const Scalar& s : menu_scalars()) known.insert(s.key);
-    if constexpr (family::IS_D) known.erase("status_tags"), known.erase("call_tags");
     known_keys(m, prefix, known);
     if (m["menu"]) {
         const std::string n = text(m["menu"], prefix + "menu").value_or("");
@@ -542,7 +542,7 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
         note(prefix + "tone_length", trim(st::TONE_LENGTHS[current_menu->tone_length]), "as the new tone standard brings it",
              prefix + "selcall_tone_standard");
     }
-    if constexpr (family::IS_A) {
+    {
         std::vector<Tag> status, calls;
         const bool s_changed = tags_of(m, prefix, 0, status, index);
         const bool c_changed = tags_of(m, prefix, 1, calls, index);
@@ -721,7 +721,7 @@ void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
     std::set<std::string> known = {"channel", "rx_frequency", "tx_frequency", "rx_ctcss", "tx_ctcss",
                                    "rx_dcs",  "tx_dcs",       "rx_dcs_phase", "tx_dcs_phase"};
     for (const Scalar& s : channel_scalars()) known.insert(s.key);
-    if constexpr (family::IS_A) known.insert("channel_tag");
+    known.insert("channel_tag");
     known_keys(ch, prefix, known);
     if (ch["channel"]) {
         std::string n = upper(text(ch["channel"], prefix + "channel").value_or(""));
@@ -736,7 +736,7 @@ void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
     frequency(ch, prefix, "tx_frequency", true);
     tones(ch, prefix);
     scalars(ch, prefix, channel_scalars());
-    if constexpr (family::IS_A) channel_tag(ch, prefix);
+    channel_tag(ch, prefix);
 }
 
 void Importer::groups_of(const YAML::Node& list) {
@@ -844,6 +844,60 @@ void Importer::report_findings() {
     }
 }
 
+// The bytes no setting covers, into the image that encoding then writes the
+// settings over. A byte a setting gives now (a channel added where the file
+// had free bytes) is left to the setting.
+void Importer::raw_bytes(const YAML::Node& r) {
+    if (!is_map(r, "raw")) return;
+    bool written[IMAGE_SIZE];
+    bytes_encoded(written);
+    for (const auto& kv : r) {
+        const std::string address = kv.first.Scalar();
+        const std::string key = "raw." + address;
+        lines_[key] = line_of(kv.second);
+        const std::optional<std::string> t = text(kv.second, key);
+        if (t && !raw_row(key, address, *t, written))
+            note(key, address, "a setting gives some of these bytes now; it is left to the setting", key);
+    }
+}
+
+// One row; false when a byte of it is a setting's now.
+bool Importer::raw_row(const std::string& key, const std::string& address, const std::string& text, const bool* written) {
+    unsigned row = 0;
+    const bool address_ok = address.size() == 5 && address.rfind("0x", 0) == 0 &&
+                            std::all_of(address.begin() + 2, address.end(), ::isxdigit) &&
+                            (row = static_cast<unsigned>(std::stoul(address.substr(2), nullptr, 16))) % RAW_ROW == 0 &&
+                            row < IMAGE_SIZE;
+    if (!address_ok) {
+        error(key, address, "not a row's address, allowed 0x000 to 0x7F0 in steps of 0x010");
+        return true;
+    }
+    std::vector<std::string> bytes;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) bytes.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    const auto is_byte = [](const std::string& b) {
+        return b == RAW_SETTING_BYTE || (b.size() == 2 && std::isxdigit(static_cast<unsigned char>(b[0])) &&
+                                         std::isxdigit(static_cast<unsigned char>(b[1])));
+    };
+    if (bytes.size() != RAW_ROW || !std::all_of(bytes.begin(), bytes.end(), is_byte)) {
+        error(key, text, "allowed 16 bytes, each two hex digits or -- where a setting gives it");
+        return true;
+    }
+    bool all_taken = true;
+    for (int i = 0; i < RAW_ROW; ++i) {
+        if (bytes[i] == RAW_SETTING_BYTE) continue;
+        if (written[row + i]) {
+            all_taken = false;
+            continue;
+        }
+        radio_image[row + i] = static_cast<uint8_t>(std::stoul(bytes[i], nullptr, 16));
+    }
+    return all_taken;
+}
+
 std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     for (const FlatValue& v : flatten(describe_program())) base_[v.key] = v.text;
     if (rules)
@@ -854,7 +908,7 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
         errors_.push_back({root_line_, "", "", "a program in YAML is a map of keys (family, header, factory, ...)"});
         return errors_;
     }
-    known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups"});
+    known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups", "raw"});
     if (root["family"]) {
         lines_["family"] = line_of(root["family"]);
         const auto f = text(root["family"], "family");
@@ -875,6 +929,7 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     if (root["selcall"]) selcall(root["selcall"]);
     if (root["groups"]) groups_of(root["groups"]);
     if (rules) report_findings();
+    if (root["raw"]) raw_bytes(root["raw"]);
     std::stable_sort(errors_.begin(), errors_.end(), [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
     return errors_;
 }
