@@ -13,6 +13,7 @@
 #include "tool/yaml_export.hpp"
 #include "tool/yaml_import.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -150,8 +151,19 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
 
 int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     Options o;
-    if (int rc = parse_command_line(argc, argv, o, out, err); rc >= 0) return rc;
-    return run_command(o, out, err);
+    int rc = parse_command_line(argc, argv, o, out, err);
+    if (rc < 0) rc = run_command(o, out, err);
+    // Output that did not reach standard output (a full disk, a closed pipe)
+    // is a failure, whatever the command found.
+    if (!out.fail()) {
+        errno = 0;
+        out.flush();
+    }
+    if (out.fail()) {
+        err << "qd6tool: standard output: " << (errno ? std::strerror(errno) : "cannot be written") << "\n";
+        return EXIT_USAGE;
+    }
+    return rc;
 }
 
 }  // namespace tool
