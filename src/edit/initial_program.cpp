@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "edit/page_fields.hpp"
+#include "edit/page_tables.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
@@ -90,13 +91,13 @@ constexpr Field FIELDS[] = {
             .load = load_test_mode, .store = store_test_mode,
             .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
            TEST_MODE),
-    at_row({.label = st::LABEL_SERVICE_DISABLE, .value_col = VALUE_COL,
+    at_row({.label = setting_book::SERVICE_DISABLE.label, .value_col = VALUE_COL,
             .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
-            .choices = SERVICE_CHOICES, .step = range(0, 2)},
+            .choices = SERVICE_CHOICES, .step = book_range(setting_book::SERVICE_DISABLE)},
            SERVICE_DISABLE),
-    at_row({.label = st::LABEL_LOT_NUMBER, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
+    at_row({.label = setting_book::LOT_NUMBER.label, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
             .ref = [] { return &initial_data.lot_number; },
-            .format = show_lot_number, .blank = 3, .step = range(1, 99)},
+            .format = show_lot_number, .blank = 3, .step = book_range(setting_book::LOT_NUMBER)},
            LOT_NUMBER),
     at_row({.label = st::LABEL_SERIAL_NUMBER, .value_col = VALUE_COL,
             .prompt = PROMPT_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
@@ -110,13 +111,13 @@ constexpr Field FIELDS[] = {
             .prompt = PROMPT_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
             .format = show_channel_step, .blank = 7, .edit = edit_step},
            CHANNEL_STEP),
-    at_row({.label = st::LABEL_TX_B_DELAY, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
+    at_row({.label = setting_book::TX_B_DELAY.label, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
             .ref = [] { return &initial_data.tx_b_delay; },
-            .format = show_tx_b_delay, .blank = 4, .step = range(1, 19), .accept = couple_delay},
+            .format = show_tx_b_delay, .blank = 4, .step = book_range(setting_book::TX_B_DELAY), .accept = couple_delay},
            TX_B_DELAY),
-    at_row({.label = st::LABEL_CTCSS_THRESHOLD, .value_col = VALUE_COL,
+    at_row({.label = setting_book::CTCSS_THRESHOLD.label, .value_col = VALUE_COL,
             .prompt = PROMPT_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
-            .blank = 3, .step = range(40, 50)},
+            .blank = 3, .step = book_range(setting_book::CTCSS_THRESHOLD)},
            CTCSS_THRESHOLD),
     at_row({.label = st::LABEL_INITIAL_DCS_PHASE, .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
             .ref = [] { return &initial_data.rx_dcs_phase; },
@@ -255,3 +256,5 @@ void initial_program() {
     Page form{.fields = FIELDS, .draw = draw_form, .first = TEST_MODE, .pgup_returns = false};
     run_page(form);
 }
+
+std::span<const Field> initial_program_fields() { return FIELDS; }
