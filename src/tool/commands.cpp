@@ -13,6 +13,7 @@
 #include "tool/yaml_export.hpp"
 #include "tool/yaml_import.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -74,6 +75,13 @@ int apply_yaml_text(const Options& o, const std::string& path, const std::string
     }
     print_errors(path, errors, err);
     return EXIT_PROBLEM;
+}
+
+int apply_setting(const std::string& file, int line, const std::string& key, const std::string& text, std::ostream& err) {
+    std::vector<ImportError> problems = import_setting(key, text, line);
+    const bool refused = std::any_of(problems.begin(), problems.end(), [](const ImportError& p) { return !p.note; });
+    print_errors(file, problems, err);
+    return refused ? EXIT_PROBLEM : EXIT_OK;
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "tool/findings.hpp"
 #include "tool/program_tree.hpp"
 #include "tool/settings.hpp"
+#include "tool/yaml_export.hpp"
 
 namespace st = setting_texts;
 namespace sr = setting_rules;
@@ -28,10 +29,25 @@ namespace {
 
 std::string finding_signature(const Finding& f);
 
+// The entry of a list whose number (group, channel, menu, memory) is `id`.
+YAML::Node list_entry(const YAML::Node& list, const std::string& id) {
+    for (const YAML::Node& entry : list) {
+        if (!entry.IsMap()) continue;
+        for (const char* k : {"group", "channel", "menu", "memory"})
+            if (entry[k] && entry[k].IsScalar() && entry[k].Scalar() == id) return entry;
+    }
+    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) return YAML::Node(YAML::NodeType::Undefined);
+    const size_t n = std::stoul(id);  // a list of values: user_tones.1 is the first
+    return n >= 1 && n <= list.size() && list[n - 1].IsScalar() ? list[n - 1] : YAML::Node(YAML::NodeType::Undefined);
+}
+
+
 int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
 class Importer {
 public:
+    // Only `key` is taken as stated (one setting on a program exported whole).
+    explicit Importer(std::string only = "") : only_(std::move(only)) {}
     std::vector<ImportError> run(const YAML::Node& root, bool rules);
     bool model_changed() const {
         return std::any_of(changed_.begin(), changed_.end(), [](const std::string& k) { return k.rfind("header.", 0) != 0; });
@@ -45,6 +61,7 @@ private:
     std::set<std::string> refused_;  // keys whose value was refused as read
     int root_line_ = 0;
     YAML::Node root_;
+    std::string only_;
     // The findings of the program before: what it broke already is not the file's.
     std::set<std::string> base_findings_;
     bool band_or_step_changed_ = false;
@@ -219,14 +236,15 @@ void Importer::header(const YAML::Node& h) {
 }
 
 bool Importer::stated(const std::string& key) const {
+    if (!only_.empty()) return key == only_;
     YAML::Node n;
     n.reset(root_);
     for (size_t from = 0;;) {
-        if (!n.IsMap()) return false;
         const size_t dot = key.find('.', from);
-        const YAML::Node& map = n;
-        const YAML::Node next = map[key.substr(from, dot == std::string::npos ? std::string::npos : dot - from)];
-        if (!next) return false;
+        const std::string part = key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        const YAML::Node& here = n;
+        const YAML::Node next = here.IsSequence() ? list_entry(here, part) : here.IsMap() ? here[part] : YAML::Node();
+        if (!next.IsDefined() || (!here.IsSequence() && !next)) return false;
         if (dot == std::string::npos) return true;
         n.reset(next);
         from = dot + 1;
@@ -357,7 +375,7 @@ void Importer::dtmf(const YAML::Node& d) {
         const uint8_t speed_before = dtmf_data.dtmf_speed;
         scalars(d, "dtmf.", sec.scalars);
         // As page 2: a new speed brings its usual hold time, unless the file gives one.
-        if (dtmf_data.dtmf_speed != speed_before && !d["hold_time"]) {
+        if (dtmf_data.dtmf_speed != speed_before && !stated("dtmf.hold_time")) {
             dtmf_data.dtmf_hold_time = static_cast<uint8_t>(sr::usual_hold_time(dtmf_data.dtmf_speed));
             note("dtmf.hold_time", std::to_string((dtmf_data.dtmf_hold_time - sr::min_hold_time(dtmf_data.dtmf_speed)) * 50),
                  "as the new DTMF SPEED brings it", "dtmf.dtmf_speed");
@@ -537,7 +555,7 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
     scalars(m, prefix, menu_scalars());
     // As the selcall page: a tone standard brings its tone length, unless the file gives one.
     const uint8_t standard = current_menu->selcall_tone_standard;
-    if (standard != standard_before && standard < std::size(st::TONE_STANDARDS) && !m["tone_length"]) {
+    if (standard != standard_before && standard < std::size(st::TONE_STANDARDS) && !stated(prefix + "tone_length")) {
         current_menu->tone_length = sr::usual_tone_length(standard);
         note(prefix + "tone_length", trim(st::TONE_LENGTHS[current_menu->tone_length]), "as the new tone standard brings it",
              prefix + "selcall_tone_standard");
@@ -950,6 +968,35 @@ std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* 
     std::vector<ImportError> errors = importer.run(root, rules);
     if (model_changed) *model_changed = importer.model_changed();
     return errors;
+}
+
+std::vector<ImportError> import_setting(const std::string& key, const std::string& text, int line) {
+    // The program as export writes it, with the one value changed: every
+    // other value reads as the program has it and is left alone.
+    YAML::Node root = YAML::Load(render_yaml(describe_program()));
+    YAML::Node at;
+    at.reset(root);
+    for (size_t from = 0; at;) {
+        const size_t dot = key.find('.', from);
+        const std::string part = key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        YAML::Node next = at.IsSequence() ? list_entry(at, part) : at.IsMap() ? YAML::Node(at[part]) : YAML::Node();
+        if (!next.IsDefined() || next.IsNull()) {
+            at.reset(YAML::Node(YAML::NodeType::Undefined));
+            break;
+        }
+        at.reset(next);
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    if (!at.IsDefined() || !at.IsScalar() || key == "family")
+        return {{line, display_key(key), text, "not a setting's key (the keys are export's, as diff --json names them)"}};
+    at = bytes_as_characters(text);
+    YAML::Emitter e;
+    e << root;
+    Importer importer(key);
+    std::vector<ImportError> problems = importer.run(YAML::Load(e.c_str()), true);
+    for (ImportError& p : problems) p.line = line;
+    return problems;
 }
 
 char yaml_family(const std::string& text) {

@@ -28,6 +28,13 @@ struct ImportError {
 // `*model_changed` tells whether anything but the header texts changed.
 std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* model_changed = nullptr);
 
+// One stated setting onto the program in memory, checked as import checks a
+// file's value, with the pages' follow-ups and rules: `key` as diff --json
+// names it ("common.busy_led", "groups.1.channels.2.rx_frequency"), `text`
+// its value as a file states it. Each problem carries `line` (the line of
+// the caller's file, a roster's row); none: the setting is applied.
+std::vector<ImportError> import_setting(const std::string& key, const std::string& text, int line);
+
 // The `family:` of a YAML program: 'A', 'D', or 0 when it has none.
 char yaml_family(const std::string& text);
 

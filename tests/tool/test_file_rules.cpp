@@ -8,6 +8,10 @@
 #include <yaml-cpp/yaml.h>
 
 #include "family/family.hpp"
+#include "tool/commands.hpp"
+#include "tool/program_files.hpp"
+
+#include <sstream>
 
 namespace tool_test {
 namespace {
@@ -188,6 +192,45 @@ TEST_F(FileRulesTest, AFollowUpChangesOnlyWhatTheFileLeavesOutAndSaysSo) {
             EXPECT_TRUE(has_line(run_tool({"show", path("Q.ROM")}).out, c.label, c.shown));
         }
         EXPECT_EQ(run_tool({"check", path("Q.ROM")}).status, 0) << run_tool({"check", path("Q.ROM")}).out;
+    }
+}
+
+}  // namespace
+}  // namespace tool_test
+
+namespace tool_test {
+namespace {
+
+// One stated setting onto a program, as a roster's row gives it: checked and
+// followed up as a file's value, its problems at the caller's FILE:LINE.
+TEST_F(FileRulesTest, OneStatedSettingIsAppliedAsAFilesValue) {
+    struct Case {
+        const char* key;
+        const char* value;
+        int status;
+        const char* said;  // part of what is said on err ("" nothing)
+        const char* label;  // show's line after it, when applied
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"common.busy_led", "FLASHING", 0, "", "BUSY LED", "FLASHING"},
+        {"groups.1.channels.2.rx_frequency", "451.25", 0, "", "", ""},
+        {"dtmf.dtmf_speed", "600/600", 0, "rows.csv:7: note: dtmf.hold_time: 1500", "DTMF HOLD TIME", "1500"},
+        {"common.busy_led", "BLINKING", 1, "rows.csv:7: common.busy_led: BLINKING: allowed CONTINUOUS, FLASHING", "", ""},
+        {"groups.1.channels.1.rx_frequency", "600", 1, "rows.csv:7: group 1 channel 1 rx_frequency: 600: LIMIT ERROR", "", ""},
+        {"common.no_such_key", "1", 1, "rows.csv:7: common.no_such_key: 1: not a setting's key", "", ""},
+        {"groups.9.channels.1.rx_frequency", "451.25", 1, "not a setting's key", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value);
+        ASSERT_EQ(run_tool({"show", path("P.ROM")}).status, 0);  // the program in memory
+        std::ostringstream err;
+        EXPECT_EQ(tool::apply_setting("rows.csv", 7, c.key, c.value, err), c.status);
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << err.str();
+        if (!*c.label) continue;
+        std::string error;
+        ASSERT_TRUE(tool::write_rom(path("S.ROM"), error)) << error;
+        EXPECT_TRUE(has_line(run_tool({"show", path("S.ROM")}).out, c.label, c.shown));
     }
 }
 
