@@ -261,6 +261,8 @@ Node describe_raw() {
     return raw;
 }
 
+Node describe_channel_of(int g, int c) { return describe_channel(g, c); }
+
 std::string channel_frequency_text(uint32_t steps, bool tx) { return frequency_text(tx ? steps : shown_rx(steps)); }
 
 Node describe_program() {

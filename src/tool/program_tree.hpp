@@ -30,6 +30,8 @@ struct Node {
 
 // The whole program held in memory.
 Node describe_program();
+// Channel c of group g (0-based), as describe_program gives it.
+Node describe_channel_of(int g, int c);
 
 // The bytes of the image that no setting covers (encoding leaves them as the
 // radio or the file last had them), as export writes them and diff compares

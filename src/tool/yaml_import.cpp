@@ -119,6 +119,9 @@ private:
     void battery_follow_ups(uint8_t enable_before);
     void user_tone_follow_ups(const uint8_t* standards_before, int menus_before);
     void unique_channels(int g);
+    int moved_from(const YAML::Node& entry, const char* id_key, const std::string& key, int place, int base_count,
+                   std::map<int, std::string>& taken);
+    void channel_as_base(int g, int c, const std::string& prefix);
 
     std::vector<std::vector<Tag>> menu_tags_;  // tags per menu after the import
     bool tags_changed_ = false;
@@ -657,6 +660,8 @@ void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const 
 // there are.
 void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
     static const char* const keys[] = {"rx_ctcss", "tx_ctcss", "rx_dcs", "tx_dcs", "rx_dcs_phase", "tx_dcs_phase"};
+    // None of them given: the channel keeps its tones, as any value left out.
+    if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return static_cast<bool>(ch[k]); })) return;
     bool changed = false;
     std::map<std::string, std::string> given;
     for (const char* k : keys) {
@@ -741,15 +746,6 @@ void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
     for (const Scalar& s : channel_scalars()) known.insert(s.key);
     known.insert("channel_tag");
     known_keys(ch, prefix, known);
-    if (ch["channel"]) {
-        std::string n = upper(text(ch["channel"], prefix + "channel").value_or(""));
-        if (family::IS_D && n == "AUX") n = std::to_string(family::CHANNEL_LIMIT);
-        if (n != std::to_string(current_channel_index + 1)) {
-            lines_[prefix + "channel"] = line_of(ch["channel"]);
-            error(prefix + "channel", n, "channels are numbered 1, 2, ... in the order of the list; here " +
-                                             std::to_string(current_channel_index + 1));
-        }
-    }
     frequency(ch, prefix, "rx_frequency", false);
     frequency(ch, prefix, "tx_frequency", true);
     tones(ch, prefix);
@@ -765,21 +761,23 @@ void Importer::groups_of(const YAML::Node& list) {
     const int count = static_cast<int>(list.size());
     total_channel_count = 0;
     bool counts_changed = count != base_groups;
+    const std::vector<GroupRecord> before(groups, groups + GROUP_RECORDS);
+    std::map<int, std::string> groups_taken;
     for (int g = 0; g < GROUP_RECORDS; ++g) {
         GroupRecord& gr = groups[g];
         const std::string key = "groups." + std::to_string(g + 1);
         const YAML::Node entry = g < count ? list[g] : YAML::Node();
         YAML::Node channels;
+        int source = g;  // the base group whose channels the entry's channels are
         if (g < count && is_map(entry, key)) {
             known_keys(entry, key + ".", {"group", "channels"});
-            if (entry["group"] && text(entry["group"], key + ".group").value_or("") != std::to_string(g + 1)) {
-                lines_[key + ".group"] = line_of(entry["group"]);
-                error(key + ".group", entry["group"].Scalar(),
-                      "groups are numbered 1, 2, ... in the order of the list; here " + std::to_string(g + 1));
-            }
+            source = moved_from(entry, "group", key, g, base_groups, groups_taken);
             if (entry["channels"] && is_seq(entry["channels"], key + ".channels", CHANNELS_PER_GROUP))
                 channels = entry["channels"];
         }
+        const int source_count = source < base_groups ? base_counts[source] : 0;
+        if (source != g) counts_changed = true;
+        std::map<int, std::string> channels_taken;
         const int n = channels.IsSequence() ? static_cast<int>(channels.size()) : 0;
         if (n != base_counts[g]) counts_changed = true;
         for (int c = n; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
@@ -790,13 +788,20 @@ void Importer::groups_of(const YAML::Node& list) {
         gr.channel_count = static_cast<uint8_t>(n);
         total_channel_count = static_cast<uint16_t>(total_channel_count + n);
         for (int c = 0; c < n; ++c) {
-            if (c >= base_counts[g]) reset_channel(g, c);
-            kept_channel_ = c < base_counts[g];
+            const std::string prefix = key + ".channels." + std::to_string(c + 1);
+            lines_[prefix] = line_of(channels[c]);
+            const int from = channels[c].IsMap() ? moved_from(channels[c], "channel", prefix, c, source_count, channels_taken) : c;
+            // A channel moved in the list brings the whole of its record along.
+            if (from < source_count)
+                gr.channels[c] = before[static_cast<size_t>(source)].channels[from];
+            else
+                reset_channel(g, c);
+            if (from != c) counts_changed = true;
+            kept_channel_ = from < source_count;
+            channel_as_base(g, c, prefix + ".");
             current_group_index = g;
             current_channel_index = c;
             current_channel = &gr.channels[c];
-            const std::string prefix = key + ".channels." + std::to_string(c + 1);
-            lines_[prefix] = line_of(channels[c]);
             if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".");
         }
         unique_channels(g);
@@ -804,6 +809,48 @@ void Importer::groups_of(const YAML::Node& list) {
     }
     group_count = static_cast<uint16_t>(count);
     if (counts_changed) changed_.insert("groups");
+}
+
+// The base record a list entry is, by its number (group: 3, channel: 5):
+// the one of its place, or one the file moved there (as the pages move the
+// records below a deleted one up). A number names a base record once.
+int Importer::moved_from(const YAML::Node& entry, const char* id_key, const std::string& key, int place, int base_count,
+                         std::map<int, std::string>& taken) {
+    const std::string id_path = key + "." + id_key;
+    int from = place;
+    if (entry[id_key]) {
+        lines_[id_path] = line_of(entry[id_key]);
+        std::string n = upper(text(entry[id_key], id_path).value_or(""));
+        if (family::IS_D && std::string(id_key) == "channel" && n == "AUX") n = std::to_string(family::CHANNEL_LIMIT);
+        const bool number = !n.empty() && n.size() < 4 && std::all_of(n.begin(), n.end(), ::isdigit);
+        const int v = number ? std::stoi(n) : 0;
+        if (v == place + 1) {
+            from = place;
+        } else if (v >= 1 && v <= base_count) {
+            from = v - 1;
+        } else {
+            error(id_path, n,
+                  std::string("allowed ") + std::to_string(place + 1) + " (its place in the list)" +
+                      (base_count ? ", or the number of the base's " + std::string(id_key) + " it is, 1 to " +
+                                        std::to_string(base_count)
+                                  : ""));
+            return place;
+        }
+    }
+    if (from >= base_count) return from;
+    const auto [at, fresh] = taken.emplace(from, id_path);
+    if (!fresh) {
+        lines_.emplace(id_path, line_of(entry));
+        error(id_path, std::to_string(from + 1),
+              "the base's " + std::string(id_key) + " " + std::to_string(from + 1) + " is taken by line " +
+                  std::to_string(line_for(at->second)) + " already");
+    }
+    return from;
+}
+
+// What the channel now in place c holds is what the file's values are compared with.
+void Importer::channel_as_base(int g, int c, const std::string& prefix) {
+    for (const Node& item : describe_channel_of(g, c).items) base_[prefix + item.key] = item.text;
 }
 
 // A group has one emergency channel and (family D) one PRI1 and one PRI2

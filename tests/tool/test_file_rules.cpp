@@ -236,3 +236,61 @@ TEST_F(FileRulesTest, OneStatedSettingIsAppliedAsAFilesValue) {
 
 }  // namespace
 }  // namespace tool_test
+
+namespace tool_test {
+namespace {
+
+// An entry keeping the number of another base channel is that channel moved
+// up, as the page moves the channels below a deleted one: it brings along
+// every value the file leaves out.
+TEST_F(FileRulesTest, AChannelMovedInTheListBringsItsRecordAlong) {
+    YAML::Node root = exported();
+    YAML::Node channels = root["groups"][0]["channels"];
+    YAML::Node kept;
+    for (size_t c = 1; c < channels.size(); ++c) {
+        YAML::Node only_number;
+        only_number["channel"] = channels[c]["channel"];  // 2, 3, ...: nothing else stated
+        kept.push_back(only_number);
+    }
+    root["groups"][0]["channels"] = kept;
+    if (family::IS_D) root["common"]["a_position"] = "SCAN";  // without the AUX channel, which moved up
+    save(root);
+    const ToolRun r = import_onto_base();
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run_tool({"export", path("Q.ROM"), "-o", path("Q.yaml")}).status, 0);
+    YAML::Node before = exported()["groups"][0]["channels"], after = YAML::LoadFile(path("Q.yaml"))["groups"][0]["channels"];
+    ASSERT_EQ(after.size(), before.size() - 1);
+    for (size_t c = 0; c < after.size(); ++c) {
+        SCOPED_TRACE("channel " + std::to_string(c + 1));
+        before[c + 1].remove("channel");
+        after[c].remove("channel");
+        YAML::Emitter a, b;
+        a << before[c + 1];
+        b << after[c];
+        EXPECT_EQ(std::string(b.c_str()), std::string(a.c_str()));
+    }
+}
+
+TEST_F(FileRulesTest, AChannelNumberNamesOneBaseChannelOnce) {
+    const struct {
+        const char* first;
+        const char* second;
+        const char* error;
+    } cases[] = {
+        {"2", "2", "the base's channel 2 is taken by line"},
+        {"1", "40", "allowed 2 (its place in the list), or the number of the base's channel it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        YAML::Node root = exported();
+        root["groups"][0]["channels"][0]["channel"] = c.first;
+        root["groups"][0]["channels"][1]["channel"] = c.second;
+        save(root);
+        const ToolRun r = import_onto_base();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace tool_test
