@@ -13,6 +13,8 @@ void encode_image();
 // keep what the radio or the file last put there). radio_image and the
 // model are left as they were (without the repairs encoding makes).
 void bytes_encoded(bool (&written)[IMAGE_SIZE]);
+// radio_image as encode_image would leave it, with radio_image and the model left as they were.
+void image_as_sent(uint8_t (&out)[IMAGE_SIZE]);
 
 // The steps of decode_image, in the order it calls them.
 void decode_initial_data();

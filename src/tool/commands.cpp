@@ -282,7 +282,15 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
 int run_check(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
     const std::map<std::string, std::string> labels = labels_of_keys();
-    const std::vector<Finding> findings = check_program();
+    std::vector<Finding> findings = check_program();
+    const size_t problems = findings.size();
+    // A .ROM's bytes as reading repaired them: warnings, the program stands.
+    LoadedProgram rom;
+    std::string not_rom;
+    if (read_rom(o.inputs[0], rom, not_rom)) {
+        const std::vector<Finding> repairs = repairs_of_reading();
+        findings.insert(findings.end(), repairs.begin(), repairs.end());
+    }
     auto label_of = [&](const std::string& key) {
         auto it = labels.find(key);
         return it != labels.end() ? it->second : display_key(key);
@@ -292,13 +300,13 @@ int run_check(const Options& o, std::ostream& out, std::ostream& err) {
         for (size_t i = 0; i < findings.size(); ++i)
             out << (i ? "," : "") << "{\"label\":" << json_string(label_of(findings[i].keys.front()))
                 << ",\"key\":" << json_string(findings[i].keys.front()) << ",\"value\":" << json_string(findings[i].text)
-                << ",\"problem\":" << json_string(findings[i].message) << "}";
+                << ",\"problem\":" << json_string(findings[i].message) << (i >= problems ? ",\"warning\":true" : "") << "}";
         out << "]\n";
     } else {
         for (const Finding& f : findings)
             out << label_of(f.keys.front()) << ": " << (f.text.empty() ? "" : f.text + ": ") << f.message << "\n";
     }
-    return findings.empty() ? EXIT_OK : EXIT_PROBLEM;
+    return problems == 0 ? EXIT_OK : EXIT_PROBLEM;
 }
 
 }  // namespace tool

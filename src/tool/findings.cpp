@@ -8,6 +8,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/codec.hpp"
 #include "image/setting_rules.hpp"
 #include "tool/settings.hpp"
 
@@ -301,6 +302,23 @@ std::vector<Finding> check_program() {
     check_user_tones();
     check_groups();
     findings = nullptr;
+    return out;
+}
+
+std::vector<Finding> repairs_of_reading() {
+    uint8_t sent[IMAGE_SIZE];
+    image_as_sent(sent);
+    std::vector<Finding> out;
+    for (int a = 0; a < IMAGE_SIZE; ++a) {
+        if (sent[a] == radio_image[a]) continue;
+        char row[8], text[40];
+        std::snprintf(row, sizeof row, "0x%03X", a & ~0xF);
+        std::snprintf(text, sizeof text, "byte 0x%03X %02X", a, radio_image[a]);
+        char sent_text[8];
+        std::snprintf(sent_text, sizeof sent_text, "%02X", sent[a]);
+        out.push_back({{std::string("raw.") + row}, text,
+                       std::string("warning: read as the programmers read it, the radio is sent ") + sent_text});
+    }
     return out;
 }
 

@@ -120,3 +120,28 @@ TEST_F(WholeProgramTest, ARawRowThatIsNotOneIsRefusedAtItsLine) {
 
 }  // namespace
 }  // namespace tool_test
+
+namespace tool_test {
+namespace {
+
+// Reading a .ROM repairs some bytes without a word (bits the radio does not
+// use written 0 again): check says so as warnings, and the program stands.
+TEST_F(WholeProgramTest, CheckWarnsOfWhatReadingRepairs) {
+    build_program();
+    write_program(path("A.ROM"));
+    const int first_channel = radio_image[bytemap::CHANNEL_DATA_START.offset] * 16;
+    radio_image[first_channel + bytemap::CHANNEL_FLAGS] |= 0x01;  // a bit the encoder writes 0
+    write_file(path("B.ROM"), format_program_file());
+    EXPECT_EQ(run_tool({"check", path("A.ROM")}).out, "");
+    const ToolRun r = run_tool({"check", path("B.ROM")});
+    EXPECT_EQ(r.status, 0);
+    char text[128];
+    std::snprintf(text, sizeof text, "byte 0x%03X %02X: warning: read as the programmers read it, the radio is sent %02X",
+                  first_channel + bytemap::CHANNEL_FLAGS, radio_image[first_channel + bytemap::CHANNEL_FLAGS],
+                  radio_image[first_channel + bytemap::CHANNEL_FLAGS] & 0xFE);
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+    EXPECT_NE(run_tool({"check", "--json", path("B.ROM")}).out.find("\"warning\":true"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tool_test
