@@ -262,6 +262,7 @@ Node describe_raw() {
 }
 
 Node describe_channel_of(int g, int c) { return describe_channel(g, c); }
+Node describe_menu_of(int m) { return describe_menu(m); }
 
 std::string channel_frequency_text(uint32_t steps, bool tx) { return frequency_text(tx ? steps : shown_rx(steps)); }
 

@@ -32,6 +32,8 @@ struct Node {
 Node describe_program();
 // Channel c of group g (0-based), as describe_program gives it.
 Node describe_channel_of(int g, int c);
+// Selcall menu m (0-based), as describe_program gives it.
+Node describe_menu_of(int m);
 
 // The bytes of the image that no setting covers (encoding leaves them as the
 // radio or the file last had them), as export writes them and diff compares

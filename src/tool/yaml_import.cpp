@@ -124,6 +124,12 @@ private:
     void channel_as_base(int g, int c, const std::string& prefix);
 
     std::vector<std::vector<Tag>> menu_tags_;  // tags per menu after the import
+    // The base's menus and their tags, which an entry may take by number.
+    std::vector<SelcallMenu> base_menus_;
+    std::vector<std::vector<Tag>> base_menu_tags_;
+    std::map<int, std::string> menus_taken_;
+    std::vector<int> menu_moved_to_;  // per base menu: its place in the file, -1 when left out
+    void menu_references_follow(int count);
     bool tags_changed_ = false;
 };
 
@@ -544,14 +550,20 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
     }
     for (const Scalar& s : menu_scalars()) known.insert(s.key);
     known_keys(m, prefix, known);
-    if (m["menu"]) {
-        const std::string n = text(m["menu"], prefix + "menu").value_or("");
-        if (n != std::to_string(index + 1)) {
-            lines_[prefix + "menu"] = line_of(m["menu"]);
-            error(prefix + "menu", n, "menus are numbered 1, 2, ... in the order of the list; here " +
-                                          std::to_string(index + 1));
+    // A menu moved in the list brings its record and its tags along.
+    const int from = moved_from(m, "menu", prefix.substr(0, prefix.size() - 1), index, base_count, menus_taken_);
+    if (from < base_count) {
+        menu_moved_to_[static_cast<size_t>(from)] = index;
+        if (from != index) {
+            selcall_menus[index] = base_menus_[static_cast<size_t>(from)];
+            menu_tags_[index] = base_menu_tags_[static_cast<size_t>(from)];
+            for (Tag& t : menu_tags_[index]) t.menu_number = static_cast<uint8_t>(index + 1);
+            tags_changed_ = true;
+            changed_.insert("selcall.menus");
         }
     }
+    for (const Node& item : describe_menu_of(index).items) base_[prefix + item.key] = item.text;
+    current_menu = &selcall_menus[index];
     int kind = 0;
     for (const CodeSetting& c : code_settings()) code(m, prefix, c, static_cast<sr::CodeKind>(kind++));
     const uint8_t standard_before = current_menu->selcall_tone_standard;
@@ -596,7 +608,11 @@ void Importer::selcall(const YAML::Node& s) {
     const YAML::Node list = s["menus"];
     if (!is_seq(list, "selcall.menus", MAX_SELCALL_MENUS)) return;
     const int count = static_cast<int>(list.size());
+    base_menus_.assign(selcall_menus, selcall_menus + MAX_SELCALL_MENUS);
+    base_menu_tags_ = menu_tags_;
+    menu_moved_to_.assign(MAX_SELCALL_MENUS, -1);
     for (int m = 0; m < count; ++m) menu(list[m], m, base_count);
+    menu_references_follow(base_count);
     if (count != base_count) {
         changed_.insert("selcall.menus");
         tags_changed_ = true;
@@ -846,6 +862,33 @@ int Importer::moved_from(const YAML::Node& entry, const char* id_key, const std:
                   std::to_string(line_for(at->second)) + " already");
     }
     return from;
+}
+
+// As the selcall page deletes a menu: a channel the file leaves as it was
+// follows its menu to its new number, and loses selcall (and the emergency
+// channel) when its menu is gone.
+void Importer::menu_references_follow(int base_count) {
+    if (stated("groups")) return;  // the file gives each channel's menu itself
+    for (int g = 0; g < std::min<int>(group_count, GROUP_RECORDS); ++g) {
+        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
+            ChannelRecord& ch = groups[g].channels[c];
+            if (!ch.selcall_enable || ch.selcall_menu_number >= base_count) continue;
+            const int to = menu_moved_to_[ch.selcall_menu_number];
+            if (to == ch.selcall_menu_number) continue;
+            const std::string key = "groups." + std::to_string(g + 1) + ".channels." + std::to_string(c + 1) + ".selcall_menu";
+            if (to >= 0) {
+                ch.selcall_menu_number = static_cast<uint8_t>(to);
+                note(key, std::to_string(to + 1), "as its menu moved", "selcall.menus");
+            } else {
+                ch.selcall_enable = 0;
+                ch.selcall_menu_number = 0;
+                ch.emergency_channel_flag = 0;
+                note(key, "OFF", "as its menu is gone", "selcall.menus");
+            }
+            changed_.insert("groups");
+        }
+        group_references_from_flags(groups[g]);
+    }
 }
 
 // What the channel now in place c holds is what the file's values are compared with.

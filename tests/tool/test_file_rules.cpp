@@ -294,3 +294,48 @@ TEST_F(FileRulesTest, AChannelNumberNamesOneBaseChannelOnce) {
 
 }  // namespace
 }  // namespace tool_test
+
+namespace tool_test {
+namespace {
+
+YAML::Node without(YAML::Node n, const char* key) {
+    YAML::Node copy = YAML::Clone(n);
+    copy.remove(key);
+    return copy;
+}
+std::string text_of(const YAML::Node& n) {
+    YAML::Emitter e;
+    e << n;
+    return e.c_str();
+}
+
+// Menus taken by number move with their tags, and the channels the file
+// leaves out follow them, as the selcall page keeps them.
+TEST_F(FileRulesTest, AMenuMovedInTheListBringsItsTagsAndItsChannelsFollow) {
+    const YAML::Node menus = exported()["selcall"]["menus"];
+    struct Case {
+        const char* name;
+        std::vector<int> order;  // base menu numbers, in the file's order
+        const char* note;        // a channel that followed
+    };
+    const Case cases[] = {{"swapped", {2, 1}, "note: group 1 channel 1 selcall_menu: 2: as its menu moved"},
+                          {"first deleted", {2}, "note: group 1 channel 1 selcall_menu: OFF: as its menu is gone"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string yaml = std::string("family: ") + family::LETTER + "\nselcall:\n  menus:\n";
+        for (int m : c.order) yaml += "    - menu: " + std::to_string(m) + "\n";
+        write_file(path("M.yaml"), yaml);
+        const ToolRun r = import_onto_base("M.yaml");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+        ASSERT_EQ(run_tool({"export", path("Q.ROM"), "-o", path("Q.yaml")}).status, 0);
+        const YAML::Node after = YAML::LoadFile(path("Q.yaml"))["selcall"]["menus"];
+        ASSERT_EQ(after.size(), c.order.size());
+        for (size_t i = 0; i < c.order.size(); ++i)
+            EXPECT_EQ(text_of(without(after[i], "menu")), text_of(without(menus[c.order[i] - 1], "menu"))) << i;
+        EXPECT_EQ(run_tool({"check", path("Q.ROM")}).status, 0) << run_tool({"check", path("Q.ROM")}).out;
+    }
+}
+
+}  // namespace
+}  // namespace tool_test
