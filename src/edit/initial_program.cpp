@@ -168,14 +168,7 @@ int edit_serial(const Field& f) {
 
 // ---- band and step: both erase the channels ----
 
-// Channels entered for one band and step are step counts of that raster and
-// mean nothing on another, so a change removes all of them; selcall menus,
-// tags and every other setting stay.
-void erase_channel_data() {
-    group_count = 0;
-    total_channel_count = 0;
-    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(g);
-}
+using setting_rules::erase_channel_data;
 
 // The warning comes before the choice; Esc on it leaves everything as it was.
 bool erase_warning_accepted() {
@@ -190,9 +183,8 @@ int edit_step(const Field&) { return erase_warning_accepted() ? edit_value(STEP_
 // Also when the band chosen is the one already set. Each band brings its usual
 // step and DCS phase: UHF 6.25 kHz and INVERT, VHF 5.00 kHz and NORMAL.
 void band_changed(int, int) {
-    const bool vhf = initial_data.frequency_range == 1;
-    initial_data.channel_step = vhf ? 1 : 0;
-    initial_data.rx_dcs_phase = vhf ? 0 : 1;
+    initial_data.channel_step = setting_rules::usual_channel_step(initial_data.frequency_range);
+    initial_data.rx_dcs_phase = setting_rules::usual_rx_dcs_phase(initial_data.frequency_range);
     erase_channel_data();
     set_synthesiser_values();
     show_field_value(FIELDS[CHANNEL_STEP]);

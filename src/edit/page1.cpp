@@ -48,16 +48,11 @@ bool off_time_fits_delay(int code) { return accepted(setting_rules::off_time_che
 
 // An RX ID number holding the group tone's digit would be taken as a group call.
 bool clear_rx_ids_with_group_tone(int tone) {
-    if (tone < 0 || tone >= static_cast<int>(std::size(GROUP_TONE_CHOICES))) return true;
-    const char digit = GROUP_TONE_CHOICES[tone][0];
     bool cleared = false;
     for (int m = 0; m < selcall_menu_count && m < MAX_SELCALL_MENUS; ++m) {
-        char* id = selcall_menus[m].rx_id_number;
-        size_t len = strnlen(id, sizeof selcall_menus[m].rx_id_number);
-        if (std::memchr(id, digit, len)) {
-            std::memset(id, 0, sizeof selcall_menus[m].rx_id_number);
-            cleared = true;
-        }
+        if (!setting_rules::rx_id_holds_group_tone(selcall_menus[m], tone)) continue;
+        std::memset(selcall_menus[m].rx_id_number, 0, sizeof selcall_menus[m].rx_id_number);
+        cleared = true;
     }
     if (cleared) show_message(MSG_DELETED_RX_ID_NUMBER);
     return true;

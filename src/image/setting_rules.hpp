@@ -35,6 +35,14 @@ const char* rule_text(Rule r);
 // ---- frequencies (units of 10 Hz) of the band and raster in initial_data ----
 Rule frequency_check(uint32_t f);
 
+// ---- INITIAL PROGRAM: what a band brings (UHF 6.25 kHz and INVERT, VHF 5.00 kHz and NORMAL) ----
+inline uint8_t usual_channel_step(int frequency_range) { return frequency_range == 1 ? 1 : 0; }
+inline uint8_t usual_rx_dcs_phase(int frequency_range) { return frequency_range == 1 ? 0 : 1; }
+// Channels entered for one band and step are step counts of that raster and
+// mean nothing on another: a band or step change erases all of them
+// (selcall menus, tags and every other setting stay).
+void erase_channel_data();
+
 // ---- page 1 ----
 Rule scan_speed_check(int scan_speed, int tx_b_delay);
 Rule off_time_check(int off_time_code, int tx_b_delay);
@@ -43,6 +51,11 @@ Rule off_time_check(int off_time_code, int tx_b_delay);
 // raises a 50 ms one to.
 int min_scan_speed(int d);
 inline constexpr uint8_t OFF_TIME_AFTER_LONG_DELAY = 1;  // 100 ms
+
+// Whether menu m's RX ID number holds the digit of group tone `tone`: the
+// radio would take its own group call for it, so page 1 clears such an RX ID
+// when the group tone is chosen.
+bool rx_id_holds_group_tone(const SelcallMenu& m, int tone);
 
 // ---- page 2: the hold time is kept between the speed's minimum and 51 ----
 int min_hold_time(int dtmf_speed);

@@ -280,11 +280,11 @@ void Importer::band_follow_ups(const InitialData& before) {
                             before.step_factor != initial_data.step_factor;
     if (!band_or_step_changed_) return;
     if (band && !stated("factory.channel_step")) {
-        initial_data.channel_step = initial_data.frequency_range == 1 ? 1 : 0;
+        initial_data.channel_step = sr::usual_channel_step(initial_data.frequency_range);
         note("factory.channel_step", trim(st::STEP_CHOICES[initial_data.channel_step & 1]), "as the new band brings it", "factory.frequency_range");
     }
     if (band && !stated("factory.rx_dcs_phase")) {
-        initial_data.rx_dcs_phase = initial_data.frequency_range == 1 ? 0 : 1;
+        initial_data.rx_dcs_phase = sr::usual_rx_dcs_phase(initial_data.frequency_range);
         note("factory.rx_dcs_phase", trim(st::PHASE_CHOICES[initial_data.rx_dcs_phase & 1]), "as the new band brings it", "factory.frequency_range");
     }
     // The synthesiser words are the band's and step's own: the export states
@@ -296,13 +296,7 @@ void Importer::band_follow_ups(const InitialData& before) {
     if (group_count != 0)
         note("groups", "", "the channels are erased, as INITIAL PROGRAM erases them with a new band or channel step",
              changed_.count("factory.frequency_range") ? "factory.frequency_range" : "factory.channel_step");
-    group_count = 0;
-    total_channel_count = 0;
-    for (int g = 0; g < GROUP_RECORDS; ++g) {
-        groups[g].channel_count = 0;
-        groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
-        for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
-    }
+    sr::erase_channel_data();
     changed_.insert("groups");
 }
 
@@ -333,8 +327,18 @@ void Importer::common(const YAML::Node& c) {
             if (!s.shown_only) known.insert(s.key);
     known_keys(c, "common.", known);
     const uint8_t battery_before = common_data.battery_save_enable;
+    const uint8_t tone_before = common_data.group_tone;
     for (const Section& sec : common_sections()) scalars(c, "common.", sec.scalars);
     battery_follow_ups(battery_before);
+    // As page 1: an RX ID number holding the new group tone's digit is cleared,
+    // unless the file gives it (then the rule refuses the two together).
+    if (common_data.group_tone == tone_before) return;
+    for (int m = 0; m < std::min<int>(selcall_menu_count, MAX_SELCALL_MENUS); ++m) {
+        const std::string key = "selcall.menus." + std::to_string(m + 1) + ".rx_id_number";
+        if (stated(key) || !sr::rx_id_holds_group_tone(selcall_menus[m], common_data.group_tone)) continue;
+        std::memset(selcall_menus[m].rx_id_number, 0, sizeof selcall_menus[m].rx_id_number);
+        note(key, "", "cleared, as it holds the new GROUP TONE's digit", "common.group_tone");
+    }
 }
 
 // As page 1: battery save switched on brings the radio's usual times; as the

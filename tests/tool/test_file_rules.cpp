@@ -179,6 +179,8 @@ TEST_F(FileRulesTest, AFollowUpChangesOnlyWhatTheFileLeavesOutAndSaysSo) {
     const Case cases[] = {
         {"battery off", "common:\n  battery_save_enable: \"OFF\"\n", "note: common.on_time: 0", "BATTERY SAVE ENABLE", "OFF"},
         {"long delay", "factory:\n  tx_b_delay: 95\n", "note: common.scan_speed: 100: raised", "SCAN SPEED(msec)", "100"},
+        {"group tone", "common:\n  group_tone: \"3\"\n", "note: menu 1 rx_id_number: cleared, as it holds the new GROUP TONE's digit",
+         "", ""},
         {"tone standard", "selcall:\n  menus:\n    - menu: 1\n    - menu: 2\n      selcall_tone_standard: EIA\n",
          "note: menu 2 tone_length: 33", "", ""},
     };
