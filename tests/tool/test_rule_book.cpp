@@ -137,10 +137,11 @@ TEST_F(RuleBookTest, EverySettingOfTheBookIsOnAPageAndInTheTool) {
         SCOPED_TRACE(b->key);
         bool on_page = false, in_tool = false;
         for (const PagePair& p : page_pairs()) {
+            const std::string_view label = b->label;
             for (const Field& f : p.fields)
-                if (f.label == b->label) on_page = true;
+                if (label == f.label) on_page = true;
             for (const Scalar& s : p.scalars)
-                if (std::string(s.key) == b->key && s.label == b->label && s.lo == b->lo && s.hi == b->hi) in_tool = true;
+                if (std::string_view(s.key) == b->key && label == s.label && s.lo == b->lo && s.hi == b->hi) in_tool = true;
         }
         EXPECT_EQ(on_page, page_of_this_family);
         EXPECT_TRUE(in_tool);
