@@ -147,10 +147,9 @@ constexpr Field GROUP_CALL_ALERT{.label = setting_book::GROUP_CALL_ALERT.label, 
 constexpr Field SIDE_TONES{.label = st::LABEL_SIDE_TONES, .prompt = PROMPT_SIDE_TONE,
                            .ref = [] { return &common_data.side_tone; },
                            .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field SCRAMBLER{.label = st::LABEL_SCRAMBLER, .prompt = PROMPT_SCRAMBLER,
+constexpr Field SCRAMBLER{.label = setting_book::SCRAMBLER.label, .prompt = PROMPT_SCRAMBLER,
                           .ref = [] { return &common_data.voice_scrambler_code; },
-                          .format = show_scrambler, .blank = 3,
-                          .step = {.kind = Step::range_or_off, .lo = 0, .hi = 127, .off = 0xFF}};
+                          .format = show_scrambler, .blank = 3, .step = book_range(setting_book::SCRAMBLER)};
 
 constexpr Field left_at(Field f, int row, int right) {
     f.label_col = LEFT_LABEL;

@@ -66,7 +66,7 @@ constexpr int USER_CHOICE = 8;
 constexpr auto format_times_50 = st::show_times_50;
 constexpr auto format_reset_time = st::show_reset_time;
 constexpr auto format_lead_tone = st::show_lead_tone;
-static_assert(OFF_LEAD_TONE == 0xFF);
+static_assert(OFF_LEAD_TONE == 0xFF && setting_book::LEAD_TONE_NUMBER.off == OFF_LEAD_TONE);
 
 // ---- checks and follow-ups of the choice editors --------------------------
 
@@ -188,9 +188,9 @@ const Field FIELDS[27] = {
     {.label = setting_book::AUTO_RESET_TIME.label, .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_AUTO_RESET_TIME, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3,
      .step = book_range(setting_book::AUTO_RESET_TIME), .left = left_of(22)},
-    {.label = st::LABEL_LEAD_TONE_NUMBER, .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
+    {.label = setting_book::LEAD_TONE_NUMBER.label, .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_LEAD_TONE_NUMBER, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone,
-     .step = Stepper{Step::range_or_off, 0, 14, OFF_LEAD_TONE}, .follow_up = after_lead_tone_number,
+     .step = book_range(setting_book::LEAD_TONE_NUMBER), .follow_up = after_lead_tone_number,
      .left = left_of(23)},
     {.label = st::LABEL_POST_LEAD_TONE_GAP, .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_POST_LEAD_TONE_GAP, .ref = MENU_BYTE(post_lead_tone_gap), .choices = OFF_ON, .step = TWO_CHOICE,

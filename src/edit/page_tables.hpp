@@ -7,7 +7,10 @@
 #include "image/setting_book.hpp"
 
 // A field steps through the values the rule book gives its setting.
-constexpr page_fields::Stepper book_range(const setting_book::Setting& b) { return page_fields::range(b.lo, b.hi); }
+constexpr page_fields::Stepper book_range(const setting_book::Setting& b) {
+    if (b.off < 0) return page_fields::range(b.lo, b.hi);
+    return {.kind = page_fields::Step::range_or_off, .lo = b.lo, .hi = b.hi, .off = b.off};
+}
 
 std::span<const page_fields::Field> page1_fields();
 std::span<const page_fields::Field> page2_fields();

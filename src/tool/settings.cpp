@@ -213,7 +213,8 @@ constexpr CodeSetting CODES[] = {
 // A setting of the rule book, with the model place and texts the tool reads it by.
 Scalar booked(const setting_book::Setting& b, int (*get)(), void (*set)(int), std::span<const char* const> choices = {},
               st::FormatFn format = nullptr) {
-    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = choices, .format = format, .lo = b.lo, .hi = b.hi};
+    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = choices, .format = format, .lo = b.lo,
+            .hi = b.hi, .off = b.off};
 }
 #define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
 
@@ -303,6 +304,7 @@ std::string value_text(const Scalar& s, int v) {
 std::vector<int> allowed_values(const Scalar& s) {
     if (!s.list.empty()) return {s.list.begin(), s.list.end()};
     std::vector<int> out;
+    if (s.off >= 0) out.push_back(s.off);
     const int hi = s.high ? s.high() : s.hi;
     for (int v = s.lo; v <= hi; ++v) out.push_back(v);
     return out;
@@ -438,15 +440,7 @@ const std::vector<Section>& common_sections() {
         std::vector<Scalar> option = {
             off_on("side_tones", st::LABEL_SIDE_TONES, get_field<&CommonData::side_tone>,
                    set_field<&CommonData::side_tone>),
-            {.key = "voice_scrambler_code", .label = st::LABEL_SCRAMBLER, ACCESS(CommonData::voice_scrambler_code),
-             .format = st::show_scrambler, .list = [] {
-                 static std::vector<int> l = [] {
-                     std::vector<int> x{0xFF};
-                     for (int i = 0; i <= 127; ++i) x.push_back(i);
-                     return x;
-                 }();
-                 return std::span<const int>(l);
-             }()},
+            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code, {}, st::show_scrambler),
         };
         return std::vector<Section>{{"common", "COMMON DATA", common},
                                     {"tx_time", "TX TIME", tx},
@@ -525,11 +519,7 @@ const std::vector<Scalar>& menu_scalars() {
             BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay, {}, st::show_times_50),
             BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay, {}, st::show_times_50),
             BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time, {}, st::show_reset_time),
-            {.key = "lead_tone_number", .label = st::LABEL_LEAD_TONE_NUMBER, ACCESS(SelcallMenu::lead_tone_number),
-             .format = st::show_lead_tone, .list = [] {
-                 static const int l[] = {0xFF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-                 return std::span<const int>(l);
-             }()},
+            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number, {}, st::show_lead_tone),
             off_on("post_lead_tone_gap", st::LABEL_POST_LEAD_TONE_GAP, get_field<&SelcallMenu::post_lead_tone_gap>,
                    set_field<&SelcallMenu::post_lead_tone_gap>),
         };

@@ -141,7 +141,9 @@ TEST_F(RuleBookTest, EverySettingOfTheBookIsOnAPageAndInTheTool) {
             for (const Field& f : p.fields)
                 if (label == f.label) on_page = true;
             for (const Scalar& s : p.scalars)
-                if (std::string_view(s.key) == b->key && label == s.label && s.lo == b->lo && s.hi == b->hi) in_tool = true;
+                if (std::string_view(s.key) == b->key && label == s.label && s.lo == b->lo && s.hi == b->hi &&
+                    s.off == b->off)
+                    in_tool = true;
         }
         EXPECT_EQ(on_page, page_of_this_family);
         EXPECT_TRUE(in_tool);
