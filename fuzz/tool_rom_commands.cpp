@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tool::check_program();
     std::ostringstream csv_err;
     const std::string csv = tool::csv_text(0, csv_err);
-    const std::string yaml = tool::render_yaml(root);
+    // The whole program: the settings and the bytes no setting covers.
+    tool::Node whole = root;
+    whole.add(tool::describe_raw());
+    const std::string yaml = tool::render_yaml(whole);
 
     // The export onto the program it came from: the same program.
     std::ostringstream err;

@@ -6,11 +6,13 @@
 #include <iterator>
 
 #include "edit/page_fields.hpp"
+#include "edit/page_tables.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
+#include "image/setting_rules.hpp"
 #include "image/setting_texts.hpp"
 #include "screens/radio_ops.hpp"
 
@@ -89,13 +91,13 @@ constexpr Field FIELDS[] = {
             .load = load_test_mode, .store = store_test_mode,
             .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
            TEST_MODE),
-    at_row({.label = st::LABEL_SERVICE_DISABLE, .value_col = VALUE_COL,
+    at_row({.label = setting_book::SERVICE_DISABLE.label, .value_col = VALUE_COL,
             .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
-            .choices = SERVICE_CHOICES, .step = range(0, 2)},
+            .choices = SERVICE_CHOICES, .step = book_range(setting_book::SERVICE_DISABLE)},
            SERVICE_DISABLE),
-    at_row({.label = st::LABEL_LOT_NUMBER, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
+    at_row({.label = setting_book::LOT_NUMBER.label, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
             .ref = [] { return &initial_data.lot_number; },
-            .format = show_lot_number, .blank = 3, .step = range(1, 99)},
+            .format = show_lot_number, .blank = 3, .step = book_range(setting_book::LOT_NUMBER)},
            LOT_NUMBER),
     at_row({.label = st::LABEL_SERIAL_NUMBER, .value_col = VALUE_COL,
             .prompt = PROMPT_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
@@ -109,13 +111,13 @@ constexpr Field FIELDS[] = {
             .prompt = PROMPT_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
             .format = show_channel_step, .blank = 7, .edit = edit_step},
            CHANNEL_STEP),
-    at_row({.label = st::LABEL_TX_B_DELAY, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
+    at_row({.label = setting_book::TX_B_DELAY.label, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
             .ref = [] { return &initial_data.tx_b_delay; },
-            .format = show_tx_b_delay, .blank = 4, .step = range(1, 19), .accept = couple_delay},
+            .format = show_tx_b_delay, .blank = 4, .step = book_range(setting_book::TX_B_DELAY), .accept = couple_delay},
            TX_B_DELAY),
-    at_row({.label = st::LABEL_CTCSS_THRESHOLD, .value_col = VALUE_COL,
+    at_row({.label = setting_book::CTCSS_THRESHOLD.label, .value_col = VALUE_COL,
             .prompt = PROMPT_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
-            .blank = 3, .step = range(40, 50)},
+            .blank = 3, .step = book_range(setting_book::CTCSS_THRESHOLD)},
            CTCSS_THRESHOLD),
     at_row({.label = st::LABEL_INITIAL_DCS_PHASE, .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
             .ref = [] { return &initial_data.rx_dcs_phase; },
@@ -166,14 +168,7 @@ int edit_serial(const Field& f) {
 
 // ---- band and step: both erase the channels ----
 
-// Channels entered for one band and step are step counts of that raster and
-// mean nothing on another, so a change removes all of them; selcall menus,
-// tags and every other setting stay.
-void erase_channel_data() {
-    group_count = 0;
-    total_channel_count = 0;
-    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(g);
-}
+using setting_rules::erase_channel_data;
 
 // The warning comes before the choice; Esc on it leaves everything as it was.
 bool erase_warning_accepted() {
@@ -188,9 +183,8 @@ int edit_step(const Field&) { return erase_warning_accepted() ? edit_value(STEP_
 // Also when the band chosen is the one already set. Each band brings its usual
 // step and DCS phase: UHF 6.25 kHz and INVERT, VHF 5.00 kHz and NORMAL.
 void band_changed(int, int) {
-    const bool vhf = initial_data.frequency_range == 1;
-    initial_data.channel_step = vhf ? 1 : 0;
-    initial_data.rx_dcs_phase = vhf ? 0 : 1;
+    initial_data.channel_step = setting_rules::usual_channel_step(initial_data.frequency_range);
+    initial_data.rx_dcs_phase = setting_rules::usual_rx_dcs_phase(initial_data.frequency_range);
     erase_channel_data();
     set_synthesiser_values();
     show_field_value(FIELDS[CHANNEL_STEP]);
@@ -207,28 +201,19 @@ void step_changed(int, int) {
 
 // ---- TX + B delay ----
 
-// The slowest scan step (units of 10 ms) that still outlasts delay d (units of 5 ms).
-int min_scan_speed(int d) {
-    if (d >= 10) return 10;
-    if (d >= 8) return 5;
-    if (d >= 6) return 4;
-    if (d >= 4) return 3;
-    return 0;
-}
-constexpr uint8_t OFF_TIME_50MS = 0, OFF_TIME_100MS = 1;
-constexpr int OFF_TIME_50MS_MAX_DELAY = 9;
+constexpr uint8_t OFF_TIME_50MS = 0;
 
 // Raises the scan speed and the battery-save off time a delay d no longer fits
 // in, with the warning that names what changed; then the delay is stored.
 bool couple_delay(int d) {
     bool scan_changed = false, off_time_changed = false;
-    if (common_data.scan_speed < min_scan_speed(d)) {
-        common_data.scan_speed = static_cast<uint8_t>(min_scan_speed(d));
+    if (common_data.scan_speed < setting_rules::min_scan_speed(d)) {
+        common_data.scan_speed = static_cast<uint8_t>(setting_rules::min_scan_speed(d));
         scan_changed = true;
     }
     if (common_data.battery_save_enable == 1 && common_data.battery_save_off_time == OFF_TIME_50MS &&
-        d > OFF_TIME_50MS_MAX_DELAY) {
-        common_data.battery_save_off_time = OFF_TIME_100MS;
+        setting_rules::off_time_check(OFF_TIME_50MS, d) != setting_rules::Rule::ok) {
+        common_data.battery_save_off_time = setting_rules::OFF_TIME_AFTER_LONG_DELAY;
         off_time_changed = true;
     }
     if (scan_changed && off_time_changed)
@@ -263,3 +248,5 @@ void initial_program() {
     Page form{.fields = FIELDS, .draw = draw_form, .first = TEST_MODE, .pgup_returns = false};
     run_page(form);
 }
+
+std::span<const Field> initial_program_fields() { return FIELDS; }

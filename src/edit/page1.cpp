@@ -48,16 +48,11 @@ bool off_time_fits_delay(int code) { return accepted(setting_rules::off_time_che
 
 // An RX ID number holding the group tone's digit would be taken as a group call.
 bool clear_rx_ids_with_group_tone(int tone) {
-    if (tone < 0 || tone >= static_cast<int>(std::size(GROUP_TONE_CHOICES))) return true;
-    const char digit = GROUP_TONE_CHOICES[tone][0];
     bool cleared = false;
     for (int m = 0; m < selcall_menu_count && m < MAX_SELCALL_MENUS; ++m) {
-        char* id = selcall_menus[m].rx_id_number;
-        size_t len = strnlen(id, sizeof selcall_menus[m].rx_id_number);
-        if (std::memchr(id, digit, len)) {
-            std::memset(id, 0, sizeof selcall_menus[m].rx_id_number);
-            cleared = true;
-        }
+        if (!setting_rules::rx_id_holds_group_tone(selcall_menus[m], tone)) continue;
+        std::memset(selcall_menus[m].rx_id_number, 0, sizeof selcall_menus[m].rx_id_number);
+        cleared = true;
     }
     if (cleared) show_message(MSG_DELETED_RX_ID_NUMBER);
     return true;
@@ -89,50 +84,50 @@ constexpr Field PIP_TONE{.label = st::LABEL_PIP_TONE,
 constexpr Field MUTE_OVERRIDE{.label = st::LABEL_MUTE_OVERRIDE, .prompt = PROMPT_MUTE_OVERRIDE,
                               .ref = [] { return &common_data.mute_override_enable; },
                               .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field TX_TIMEOUT{.label = st::LABEL_TX_TIMEOUT, .prompt = PROMPT_TX_TIMEOUT,
+constexpr Field TX_TIMEOUT{.label = setting_book::TX_TIMEOUT.label, .prompt = PROMPT_TX_TIMEOUT,
                            .ref = [] { return &common_data.tx_timeout_time; },
-                           .format = show_tx_timeout, .blank = 3, .step = range(0, 16)};
-constexpr Field TX_INHIBIT{.label = st::LABEL_TX_INHIBIT, .prompt = PROMPT_TX_INHIBIT_TIME,
+                           .format = show_tx_timeout, .blank = 3, .step = book_range(setting_book::TX_TIMEOUT)};
+constexpr Field TX_INHIBIT{.label = setting_book::TX_INHIBIT.label, .prompt = PROMPT_TX_INHIBIT_TIME,
                            .ref = [] { return &common_data.tx_inhibit_time; },
-                           .format = show_tx_inhibit, .blank = 5, .step = range(0, 253)};
+                           .format = show_tx_inhibit, .blank = 5, .step = book_range(setting_book::TX_INHIBIT)};
 constexpr Field BATTERY_SAVE{.label = st::LABEL_BATTERY_SAVE, .prompt = PROMPT_BATTERY_SAVE,
                              .ref = [] { return &common_data.battery_save_enable; },
                              .choices = OFF_ON, .step = TWO_CHOICE,
                              .follow_up = battery_save_changed};
-constexpr Field OFF_TIME{.label = st::LABEL_OFF_TIME, .prompt = PROMPT_BATTERY_OFF_TIME,
+constexpr Field OFF_TIME{.label = setting_book::OFF_TIME.label, .prompt = PROMPT_BATTERY_OFF_TIME,
                          .ref = [] { return &common_data.battery_save_off_time; },
-                         .format = show_off_time, .blank = 4, .step = range(1, 29),
+                         .format = show_off_time, .blank = 4, .step = book_range(setting_book::OFF_TIME),
                          .accept = off_time_fits_delay, .hidden = battery_save_off};
-constexpr Field ON_TIME{.label = st::LABEL_ON_TIME, .prompt = PROMPT_BATTERY_ON_TIME,
+constexpr Field ON_TIME{.label = setting_book::ON_TIME.label, .prompt = PROMPT_BATTERY_ON_TIME,
                         .ref = [] { return &common_data.battery_save_on_time; },
-                        .format = show_on_time, .blank = 4, .step = range(0, 30),
+                        .format = show_on_time, .blank = 4, .step = book_range(setting_book::ON_TIME),
                         .hidden = battery_save_off};
-constexpr Field RESUME_TIME{.label = st::LABEL_RESUME_TIME, .prompt = PROMPT_BATTERY_RESUME_TIME,
+constexpr Field RESUME_TIME{.label = setting_book::RESUME_TIME.label, .prompt = PROMPT_BATTERY_RESUME_TIME,
                             .ref = [] { return &common_data.battery_save_resume_time; },
-                            .blank = 3, .step = range(0, 255), .hidden = battery_save_off};
+                            .blank = 3, .step = book_range(setting_book::RESUME_TIME), .hidden = battery_save_off};
 constexpr Field SCAN_SPEED{.label = st::LABEL_SCAN_SPEED, .prompt = PROMPT_SCAN_SPEED,
                            .ref = [] { return &common_data.scan_speed; },
                            .format = show_scan_speed, .blank = 4,
                            .step = {.kind = Step::cycle_by_one, .list = SCAN_SPEEDS},
                            .accept = scan_speed_fits_delay};
-constexpr Field SCAN_RESUME{.label = st::LABEL_SCAN_RESUME, .prompt = PROMPT_SCAN_RESUME,
+constexpr Field SCAN_RESUME{.label = setting_book::SCAN_RESUME.label, .prompt = PROMPT_SCAN_RESUME,
                             .ref = [] { return &common_data.scan_resume_time; },
-                            .blank = 3, .step = range(0, 255)};
+                            .blank = 3, .step = book_range(setting_book::SCAN_RESUME)};
 constexpr Field PTT_SCAN_CLEAR{.label = st::LABEL_PTT_SCAN_CLEAR, .prompt = PROMPT_PTT_SCAN_CLEAR,
                                .ref = [] { return &common_data.ptt_scan_clear; },
                                .choices = OFF_ON, .step = TWO_CHOICE};
 constexpr Field DUAL_WATCH{.label = st::LABEL_DUAL_WATCH, .prompt = PROMPT_DUAL_WATCH,
                            .ref = [] { return &common_data.dual_watch_pause; },
                            .choices = DUAL_WATCH_CHOICES, .step = TWO_CHOICE};
-constexpr Field PRIORITY_DELAY{.label = st::LABEL_PRIORITY_DELAY, .prompt = PROMPT_PRIORITY_DELAY,
+constexpr Field PRIORITY_DELAY{.label = setting_book::PRIORITY_DELAY.label, .prompt = PROMPT_PRIORITY_DELAY,
                                .ref = [] { return &common_data.priority_delay_time; },
-                               .blank = 2, .step = range(0, 15)};
+                               .blank = 2, .step = book_range(setting_book::PRIORITY_DELAY)};
 constexpr Field SELCALL_SCAN_PAUSE{.label = st::LABEL_SELCALL_SCAN_PAUSE, .prompt = PROMPT_SELCALL_SCAN_PAUSE,
                                    .ref = [] { return &common_data.selcall_scan_pause; },
                                    .choices = SCAN_PAUSE_CHOICES, .step = TWO_CHOICE};
-constexpr Field A_POSITION{.label = st::LABEL_A_POSITION, .prompt = PROMPT_A_POSITION,
+constexpr Field A_POSITION{.label = setting_book::A_POSITION.label, .prompt = PROMPT_A_POSITION,
                            .ref = [] { return &common_data.a_position; },
-                           .choices = A_POSITION_CHOICES, .step = range(0, 2)};
+                           .choices = A_POSITION_CHOICES, .step = book_range(setting_book::A_POSITION)};
 constexpr Field SEND_IDENT{.label = st::LABEL_SEND_IDENT, .prompt = PROMPT_SEND_IDENT,
                            .ref = [] { return &common_data.send_ident_switch; },
                            .choices = SEND_IDENT_CHOICES, .step = TWO_CHOICE};
@@ -142,20 +137,19 @@ constexpr Field RX_CALL_ALERT{.label = st::LABEL_RX_CALL_ALERT, .prompt = PROMPT
 constexpr Field CALL_LED{.label = st::LABEL_CALL_LED, .prompt = PROMPT_CALL_LED,
                          .ref = [] { return &common_data.call_led_timeout; },
                          .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field GROUP_TONE{.label = st::LABEL_GROUP_TONE, .prompt = PROMPT_GROUP_TONE,
+constexpr Field GROUP_TONE{.label = setting_book::GROUP_TONE.label, .prompt = PROMPT_GROUP_TONE,
                            .ref = [] { return &common_data.group_tone; },
-                           .choices = GROUP_TONE_CHOICES, .step = range(0, 13),
+                           .choices = GROUP_TONE_CHOICES, .step = book_range(setting_book::GROUP_TONE),
                            .accept = clear_rx_ids_with_group_tone};
-constexpr Field GROUP_CALL_ALERT{.label = st::LABEL_GROUP_CALL_ALERT, .prompt = PROMPT_GROUP_CALL_ALERT,
+constexpr Field GROUP_CALL_ALERT{.label = setting_book::GROUP_CALL_ALERT.label, .prompt = PROMPT_GROUP_CALL_ALERT,
                                  .ref = [] { return &common_data.group_call_alert; },
-                                 .choices = GROUP_CALL_ALERT_CHOICES, .step = range(0, 3)};
+                                 .choices = GROUP_CALL_ALERT_CHOICES, .step = book_range(setting_book::GROUP_CALL_ALERT)};
 constexpr Field SIDE_TONES{.label = st::LABEL_SIDE_TONES, .prompt = PROMPT_SIDE_TONE,
                            .ref = [] { return &common_data.side_tone; },
                            .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field SCRAMBLER{.label = st::LABEL_SCRAMBLER, .prompt = PROMPT_SCRAMBLER,
+constexpr Field SCRAMBLER{.label = setting_book::SCRAMBLER.label, .prompt = PROMPT_SCRAMBLER,
                           .ref = [] { return &common_data.voice_scrambler_code; },
-                          .format = show_scrambler, .blank = 3,
-                          .step = {.kind = Step::range_or_off, .lo = 0, .hi = 127, .off = 0xFF}};
+                          .format = show_scrambler, .blank = 3, .step = book_range(setting_book::SCRAMBLER)};
 
 constexpr Field left_at(Field f, int row, int right) {
     f.label_col = LEFT_LABEL;

@@ -44,17 +44,17 @@ void store_hold(int w) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hol
 int edit_hold_time(const Field& f);
 void dtmf_speed_changed(int before, int after);
 
-constexpr Field DTMF_SPEED{.label = st::LABEL_DTMF_SPEED, .label_col = LEFT_LABEL, .row = 5,
+constexpr Field DTMF_SPEED{.label = setting_book::DTMF_SPEED.label, .label_col = LEFT_LABEL, .row = 5,
                            .value_col = LEFT_VALUE, .prompt = PROMPT_DTMF_SPEED,
                            .ref = [] { return &dtmf_data.dtmf_speed; },
                            .format = show_dtmf_speed,
-                           .step = {.kind = Step::range, .lo = 0, .hi = DTMF_SPEED_COUNT - 1},
+                           .step = book_range(setting_book::DTMF_SPEED),
                            .follow_up = dtmf_speed_changed};
-constexpr Field FIRST_TONE_DELAY{.label = st::LABEL_FIRST_TONE_DELAY, .label_col = LEFT_LABEL, .row = 6,
+constexpr Field FIRST_TONE_DELAY{.label = setting_book::FIRST_TONE_DELAY.label, .label_col = LEFT_LABEL, .row = 6,
                                  .value_col = LEFT_VALUE, .prompt = PROMPT_FIRST_TONE_DELAY,
                                  .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
                                  .format = show_times_50, .blank = 4,
-                                 .step = {.kind = Step::range, .lo = 0, .hi = 50}};
+                                 .step = book_range(setting_book::FIRST_TONE_DELAY)};
 constexpr Field HOLD_TIME{.label = st::LABEL_HOLD_TIME, .label_col = LEFT_LABEL, .row = HOLD_ROW,
                           .value_col = LEFT_VALUE, .load = load_hold, .store = store_hold,
                           .format = show_times_50, .blank = 4, .edit = edit_hold_time};

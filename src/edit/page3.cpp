@@ -8,6 +8,7 @@
 
 #include "edit/code_entry.hpp"
 #include "edit/page_fields.hpp"
+#include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
 #include "edit/tags.hpp"
 #include "family/family.hpp"
@@ -59,13 +60,13 @@ using st::OFF_ON, st::AUTO_IDENT_FORMATS, st::TONE_STANDARDS, st::TONE_LENGTHS, 
 // and the tone length it sets. CCIR-2 is CCIR with 40 ms tones.
 constexpr const char* TONE_STANDARD_CHOICES[] = {"CCIR  ", "CCIR-2", "EEA   ", "ZVEI  ", "ZVEI-S",
                                                  "ZVEI-D", "ZVEI-P", "EIA   ", "USER  "};
-constexpr uint8_t TONE_LENGTH_OF_CHOICE[] = {4, 2, 2, 3, 3, 3, 3, 1, 4};
+using setting_rules::TONE_LENGTH_OF_CHOICE;
 constexpr int USER_CHOICE = 8;
 
 constexpr auto format_times_50 = st::show_times_50;
 constexpr auto format_reset_time = st::show_reset_time;
 constexpr auto format_lead_tone = st::show_lead_tone;
-static_assert(OFF_LEAD_TONE == 0xFF);
+static_assert(OFF_LEAD_TONE == 0xFF && setting_book::LEAD_TONE_NUMBER.off == OFF_LEAD_TONE);
 
 // ---- checks and follow-ups of the choice editors --------------------------
 
@@ -149,8 +150,8 @@ const Field FIELDS[27] = {
      .edit = edit_code<SelcallCode::automatic_id_code>, .right = right_of(8)},
     {.label = st::LABEL_EMERGENCY_CODE, .label_col = LEFT_COL, .row = 13,
      .edit = edit_code<SelcallCode::emergency_code>, .right = right_of(9)},
-    {.label = st::LABEL_AUTO_IDENT_FORMAT, .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = PROMPT_AUTO_IDENT_FORMAT,
-     .ref = MENU_BYTE(auto_ident_format), .choices = AUTO_IDENT_FORMATS, .step = range(0, 3),
+    {.label = setting_book::AUTO_IDENT_FORMAT.label, .label_col = LEFT_COL, .row = 14, .value_col = 26, .prompt = PROMPT_AUTO_IDENT_FORMAT,
+     .ref = MENU_BYTE(auto_ident_format), .choices = AUTO_IDENT_FORMATS, .step = book_range(setting_book::AUTO_IDENT_FORMAT),
      .accept = accept_needs_automatic_id, .right = right_of(10)},
     {.label = st::LABEL_IDENT_REPEAT, .label_col = LEFT_COL, .row = 15, .value_col = 26, .prompt = PROMPT_IDENT_REPEAT,
      .ref = MENU_BYTE(ident_repeat_enable), .choices = OFF_ON, .step = TWO_CHOICE, .right = right_of(11)},
@@ -170,23 +171,26 @@ const Field FIELDS[27] = {
     {.label = st::LABEL_TONE_STANDARD, .label_col = RIGHT_COL, .row = 4, .value_col = RIGHT_VALUE_COL,
      .ref = MENU_BYTE(selcall_tone_standard), .choices = TONE_STANDARDS, .edit = edit_tone_standard,
      .left = left_of(17)},
-    {.label = st::LABEL_TONE_LENGTH, .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_TONE_LENGTH, .ref = MENU_BYTE(tone_length), .choices = TONE_LENGTHS, .step = range(0, 4), .left = left_of(18)},
-    {.label = st::LABEL_LEAD_IN_DELAY, .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_LEAD_IN_DELAY, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
+    {.label = setting_book::TONE_LENGTH.label, .label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
+     .prompt = PROMPT_TONE_LENGTH, .ref = MENU_BYTE(tone_length), .choices = TONE_LENGTHS, .step = book_range(setting_book::TONE_LENGTH), .left = left_of(18)},
+    {.label = setting_book::LEAD_IN_DELAY.label, .label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
+     .prompt = PROMPT_LEAD_IN_DELAY, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4,
+     .step = book_range(setting_book::LEAD_IN_DELAY),
      .left = left_of(19)},
-    {.label = st::LABEL_LEAD_OUT_DELAY, .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_LEAD_OUT_DELAY, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4, .step = range(0, 50),
+    {.label = setting_book::LEAD_OUT_DELAY.label, .label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
+     .prompt = PROMPT_LEAD_OUT_DELAY, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4,
+     .step = book_range(setting_book::LEAD_OUT_DELAY),
      .left = left_of(20)},
-    {.label = st::LABEL_TRANSPOND_DELAY, .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_TRANSPOND_DELAY, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4, .step = range(1, 50),
+    {.label = setting_book::TRANSPOND_DELAY.label, .label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
+     .prompt = PROMPT_TRANSPOND_DELAY, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4,
+     .step = book_range(setting_book::TRANSPOND_DELAY),
      .left = left_of(21)},
-    {.label = st::LABEL_AUTO_RESET_TIME, .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
+    {.label = setting_book::AUTO_RESET_TIME.label, .label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_AUTO_RESET_TIME, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3,
-     .step = range(0, 255), .left = left_of(22)},
-    {.label = st::LABEL_LEAD_TONE_NUMBER, .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
+     .step = book_range(setting_book::AUTO_RESET_TIME), .left = left_of(22)},
+    {.label = setting_book::LEAD_TONE_NUMBER.label, .label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_LEAD_TONE_NUMBER, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone,
-     .step = Stepper{Step::range_or_off, 0, 14, OFF_LEAD_TONE}, .follow_up = after_lead_tone_number,
+     .step = book_range(setting_book::LEAD_TONE_NUMBER), .follow_up = after_lead_tone_number,
      .left = left_of(23)},
     {.label = st::LABEL_POST_LEAD_TONE_GAP, .label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_POST_LEAD_TONE_GAP, .ref = MENU_BYTE(post_lead_tone_gap), .choices = OFF_ON, .step = TWO_CHOICE,
@@ -470,3 +474,5 @@ int edit_page_3() {
     page.on_key = on_other_key;
     return run_page(page);
 }
+
+std::span<const Field> page3_fields() { return page_fields_in_use(); }

@@ -11,6 +11,7 @@
 #include "edit/page4_channels.hpp"
 #include "edit/page4_cursor.hpp"
 #include "edit/page_fields.hpp"
+#include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
@@ -713,3 +714,7 @@ int edit_page_4() {
               .after_edit = cursor_after};
     return run_page(page);
 }
+
+std::span<const Field> page4_fields() { return FIELDS; }
+// The record the fields read and write: the channel shown, else a stand-in.
+ChannelRecord& page4_channel() { return channel(); }

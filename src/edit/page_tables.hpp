@@ -4,6 +4,17 @@
 #include <span>
 
 #include "edit/page_fields.hpp"
+#include "image/setting_book.hpp"
+
+// A field steps through the values the rule book gives its setting.
+constexpr page_fields::Stepper book_range(const setting_book::Setting& b) {
+    if (b.off < 0) return page_fields::range(b.lo, b.hi);
+    return {.kind = page_fields::Step::range_or_off, .lo = b.lo, .hi = b.hi, .off = b.off};
+}
 
 std::span<const page_fields::Field> page1_fields();
 std::span<const page_fields::Field> page2_fields();
+std::span<const page_fields::Field> page3_fields();      // family D without the PAGER row
+std::span<const page_fields::Field> page4_fields();
+ChannelRecord& page4_channel();  // what page 4's fields act on
+std::span<const page_fields::Field> initial_program_fields();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
@@ -527,6 +528,44 @@ void encode_image() {
     encode_common_data();
     uint16_t offset = encode_selcall_menus();
     encode_channels(offset);
+}
+
+namespace {
+
+// Runs `encodings` on radio_image, then puts the image and the model back as they were.
+template <class F>
+void encode_aside(F encodings) {
+    uint8_t kept[IMAGE_SIZE];
+    std::memcpy(kept, radio_image, IMAGE_SIZE);
+    const CommonData common = common_data;  // what encoding repairs
+    GroupRecord kept_groups[GROUP_RECORDS];
+    std::copy(std::begin(groups), std::end(groups), kept_groups);
+    encodings();
+    std::memcpy(radio_image, kept, IMAGE_SIZE);
+    common_data = common;
+    std::copy(std::begin(kept_groups), std::end(kept_groups), groups);
+}
+
+}  // namespace
+
+void bytes_encoded(bool (&written)[IMAGE_SIZE]) {
+    encode_aside([&] {
+        // Encoded over two images that differ in every byte: a byte it writes comes out the same.
+        uint8_t over_zero[IMAGE_SIZE];
+        std::memset(radio_image, 0x00, IMAGE_SIZE);
+        encode_image();
+        std::memcpy(over_zero, radio_image, IMAGE_SIZE);
+        std::memset(radio_image, 0xFF, IMAGE_SIZE);
+        encode_image();
+        for (int a = 0; a < IMAGE_SIZE; ++a) written[a] = radio_image[a] == over_zero[a];
+    });
+}
+
+void image_as_sent(uint8_t (&out)[IMAGE_SIZE]) {
+    encode_aside([&] {
+        encode_image();
+        std::memcpy(out, radio_image, IMAGE_SIZE);
+    });
 }
 
 void encode_initial_data() {

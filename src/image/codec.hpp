@@ -2,11 +2,19 @@
 #pragma once
 #include <cstdint>
 
+#include "image/model.hpp"
+
 // Rebuilds the whole working model from radio_image; never fails and never
 // changes the image.
 void decode_image();
 // Writes the working model into radio_image in place; bytes it does not own keep their value.
 void encode_image();
+// Which bytes encode_image writes for the working model as it is (the others
+// keep what the radio or the file last put there). radio_image and the
+// model are left as they were (without the repairs encoding makes).
+void bytes_encoded(bool (&written)[IMAGE_SIZE]);
+// radio_image as encode_image would leave it, with radio_image and the model left as they were.
+void image_as_sent(uint8_t (&out)[IMAGE_SIZE]);
 
 // The steps of decode_image, in the order it calls them.
 void decode_initial_data();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/setting_texts.hpp"
 
 namespace setting_rules {
 
@@ -103,6 +105,26 @@ Rule scan_speed_check(int scan_speed, int tx_b_delay) {
 
 Rule off_time_check(int off_time_code, int tx_b_delay) {
     return off_time_code != 0 || tx_b_delay <= OFF_TIME_50MS_MAX_DELAY ? Rule::ok : Rule::off_time_too_short;
+}
+
+void erase_channel_data() {
+    group_count = 0;
+    total_channel_count = 0;
+    for (int g = 0; g < GROUP_RECORDS; ++g) reset_group(g);
+}
+
+bool rx_id_holds_group_tone(const SelcallMenu& m, int tone) {
+    if (tone < 0 || tone >= static_cast<int>(std::size(setting_texts::GROUP_TONE_CHOICES))) return false;
+    const char digit = setting_texts::GROUP_TONE_CHOICES[tone][0];
+    return std::memchr(m.rx_id_number, digit, strnlen(m.rx_id_number, sizeof m.rx_id_number)) != nullptr;
+}
+
+int min_scan_speed(int d) {
+    if (d >= 10) return 10;
+    if (d >= 8) return 5;
+    if (d >= 6) return 4;
+    if (d >= 4) return 3;
+    return 0;
 }
 
 int min_hold_time(int dtmf_speed) {

@@ -35,9 +35,27 @@ const char* rule_text(Rule r);
 // ---- frequencies (units of 10 Hz) of the band and raster in initial_data ----
 Rule frequency_check(uint32_t f);
 
+// ---- INITIAL PROGRAM: what a band brings (UHF 6.25 kHz and INVERT, VHF 5.00 kHz and NORMAL) ----
+inline uint8_t usual_channel_step(int frequency_range) { return frequency_range == 1 ? 1 : 0; }
+inline uint8_t usual_rx_dcs_phase(int frequency_range) { return frequency_range == 1 ? 0 : 1; }
+// Channels entered for one band and step are step counts of that raster and
+// mean nothing on another: a band or step change erases all of them
+// (selcall menus, tags and every other setting stay).
+void erase_channel_data();
+
 // ---- page 1 ----
 Rule scan_speed_check(int scan_speed, int tx_b_delay);
 Rule off_time_check(int off_time_code, int tx_b_delay);
+// The slowest scan speed (units of 10 ms) that still outlasts TX + B delay d
+// (units of 5 ms), as INITIAL PROGRAM raises it to; and the off time it
+// raises a 50 ms one to.
+int min_scan_speed(int d);
+inline constexpr uint8_t OFF_TIME_AFTER_LONG_DELAY = 1;  // 100 ms
+
+// Whether menu m's RX ID number holds the digit of group tone `tone`: the
+// radio would take its own group call for it, so page 1 clears such an RX ID
+// when the group tone is chosen.
+bool rx_id_holds_group_tone(const SelcallMenu& m, int tone);
 
 // ---- page 2: the hold time is kept between the speed's minimum and 51 ----
 int min_hold_time(int dtmf_speed);
@@ -71,6 +89,14 @@ Rule dtmf_code_check(const char* text, int* length);
 void set_code_marks(SelcallMenu& m, CodeKind code, const char* text, int n);
 
 // ---- page 3 ----
+// The selcall page offers nine tone standards, CCIR-2 being CCIR with 40 ms
+// tones (CCIR, CCIR-2, EEA, ZVEI, ZVEI-S, ZVEI-D, ZVEI-P, EIA, USER): each
+// choice sets the tone length it brings (a TONE LENGTH index).
+inline constexpr uint8_t TONE_LENGTH_OF_CHOICE[] = {4, 2, 2, 3, 3, 3, 3, 1, 4};
+// The tone length a stored standard brings when it is chosen (CCIR as CCIR, not CCIR-2).
+inline uint8_t usual_tone_length(int standard) {
+    return TONE_LENGTH_OF_CHOICE[standard <= 0 ? 0 : standard >= 7 ? 8 : standard + 1];
+}
 // Whether USER tone `v` for digit d repeats the tone of an earlier digit.
 bool user_tone_repeats(const uint8_t* tones, int d, int v);
 Rule auto_ident_check(const SelcallMenu& m, int auto_ident_value);  // AUTO IDENT FORMAT / AFTER TX CALL

@@ -13,6 +13,8 @@
 #include "tool/yaml_export.hpp"
 #include "tool/yaml_import.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -34,9 +36,10 @@ int check_family(const Options& o, const std::string& path, char found, std::ost
     return EXIT_USAGE;
 }
 
+// Each error as FILE:LINE: KEY: VALUE: MESSAGE; a note the same way after "note: ".
 void print_errors(const std::string& path, const std::vector<ImportError>& errors, std::ostream& err) {
     for (const ImportError& e : errors) {
-        err << path << ":" << e.line << ": ";
+        err << path << ":" << e.line << ": " << (e.note ? "note: " : "");
         if (!e.key.empty()) err << printable(e.key) << ": ";
         if (!e.value.empty()) err << printable(e.value) << ": ";
         err << printable(e.message) << "\n";
@@ -62,10 +65,23 @@ int apply_yaml_text(const Options& o, const std::string& path, const std::string
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
-    const std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
-    if (errors.empty()) return EXIT_OK;
+    std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
+    std::vector<ImportError> notes;
+    std::erase_if(errors, [&](const ImportError& e) { return e.note && (notes.push_back(e), true); });
+    if (errors.empty()) {
+        // What the pages' follow-ups changed, when the file is imported.
+        if (rules) print_errors(path, notes, err);
+        return EXIT_OK;
+    }
     print_errors(path, errors, err);
     return EXIT_PROBLEM;
+}
+
+int apply_setting(const std::string& file, int line, const std::string& key, const std::string& text, std::ostream& err) {
+    std::vector<ImportError> problems = import_setting(key, text, line);
+    const bool refused = std::any_of(problems.begin(), problems.end(), [](const ImportError& p) { return !p.note; });
+    print_errors(file, problems, err);
+    return refused ? EXIT_PROBLEM : EXIT_OK;
 }
 
 namespace {
@@ -146,8 +162,19 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
 
 int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     Options o;
-    if (int rc = parse_command_line(argc, argv, o, out, err); rc >= 0) return rc;
-    return run_command(o, out, err);
+    int rc = parse_command_line(argc, argv, o, out, err);
+    if (rc < 0) rc = run_command(o, out, err);
+    // Output that did not reach standard output (a full disk, a closed pipe)
+    // is a failure, whatever the command found.
+    if (!out.fail()) {
+        errno = 0;
+        out.flush();
+    }
+    if (out.fail()) {
+        err << "qd6tool: standard output: " << (errno ? std::strerror(errno) : "cannot be written") << "\n";
+        return EXIT_USAGE;
+    }
+    return rc;
 }
 
 }  // namespace tool
@@ -156,7 +183,10 @@ namespace tool {
 
 int run_export(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
-    return write_text(o.output, render_yaml(describe_program()), out, err) ? EXIT_OK : EXIT_USAGE;
+    // Every byte PROGRAM RADIO would send: the settings, then the bytes no setting covers.
+    Node root = describe_program();
+    root.add(describe_raw());
+    return write_text(o.output, render_yaml(root), out, err) ? EXIT_OK : EXIT_USAGE;
 }
 
 int run_import(const Options& o, std::ostream&, std::ostream& err) {
@@ -234,7 +264,10 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<FlatValue> sides[2];
     for (int i = 0; i < 2; ++i) {
         if (int rc = load_program(o, o.inputs[i], err); rc != EXIT_OK) return rc == EXIT_PROBLEM ? EXIT_USAGE : rc;
-        sides[i] = flatten(describe_program());
+        // The bytes no setting covers too: the radio would see them.
+        Node root = describe_program();
+        root.add(describe_raw());
+        sides[i] = flatten(root);
     }
     const std::vector<Change> changes = compare_values(sides);
     if (o.json) {
@@ -252,7 +285,15 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
 int run_check(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
     const std::map<std::string, std::string> labels = labels_of_keys();
-    const std::vector<Finding> findings = check_program();
+    std::vector<Finding> findings = check_program();
+    const size_t problems = findings.size();
+    // A .ROM's bytes as reading repaired them: warnings, the program stands.
+    LoadedProgram rom;
+    std::string not_rom;
+    if (read_rom(o.inputs[0], rom, not_rom)) {
+        const std::vector<Finding> repairs = repairs_of_reading();
+        findings.insert(findings.end(), repairs.begin(), repairs.end());
+    }
     auto label_of = [&](const std::string& key) {
         auto it = labels.find(key);
         return it != labels.end() ? it->second : display_key(key);
@@ -262,13 +303,13 @@ int run_check(const Options& o, std::ostream& out, std::ostream& err) {
         for (size_t i = 0; i < findings.size(); ++i)
             out << (i ? "," : "") << "{\"label\":" << json_string(label_of(findings[i].keys.front()))
                 << ",\"key\":" << json_string(findings[i].keys.front()) << ",\"value\":" << json_string(findings[i].text)
-                << ",\"problem\":" << json_string(findings[i].message) << "}";
+                << ",\"problem\":" << json_string(findings[i].message) << (i >= problems ? ",\"warning\":true" : "") << "}";
         out << "]\n";
     } else {
         for (const Finding& f : findings)
             out << label_of(f.keys.front()) << ": " << (f.text.empty() ? "" : f.text + ": ") << f.message << "\n";
     }
-    return findings.empty() ? EXIT_OK : EXIT_PROBLEM;
+    return problems == 0 ? EXIT_OK : EXIT_PROBLEM;
 }
 
 }  // namespace tool

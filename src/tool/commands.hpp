@@ -26,6 +26,11 @@ int load_program(const Options& o, const std::string& path, std::ostream& err);
 // the status after its errors on `err`, one line each.
 int apply_yaml_text(const Options& o, const std::string& path, const std::string& text, bool rules, std::ostream& err,
                     bool* model_changed = nullptr);
+// One stated setting (`key` as diff --json names it, `text` its value) onto
+// the program in memory, checked as import checks a file's value: EXIT_OK
+// (the pages' follow-ups said as FILE:LINE: note: lines), or EXIT_PROBLEM
+// after each problem as FILE:LINE: KEY: VALUE: what is allowed.
+int apply_setting(const std::string& file, int line, const std::string& key, const std::string& text, std::ostream& err);
 // The channels of group `group` (1-based; 0: all groups) of the program in
 // memory as a CSV channel list; what the list cannot hold is said on `err`.
 std::string csv_text(int group, std::ostream& err);

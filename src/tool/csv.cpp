@@ -13,6 +13,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "family/family.hpp"
@@ -329,6 +330,17 @@ int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
     return EXIT_OK;
 }
 
+// Why a line is not a channel row, or "".
+static std::string not_a_channel_row(const std::vector<std::string>& cells, size_t columns,
+                              const std::map<std::string, std::string>& cell) {
+    if (cells.size() > columns)
+        return "not a channel row: " + std::to_string(cells.size()) + " cells, and the first row names " +
+               std::to_string(columns) + " columns";
+    const auto frequency = cell.find("frequency");
+    if (frequency == cell.end() || trim(frequency->second).empty()) return "not a channel row: no Frequency";
+    return "";
+}
+
 int apply_csv_text(const std::string& file, const std::string& text, int group, std::ostream& err) {
     const int g = group - 1;
     const int in_use = std::min<int>(group_count, GROUP_RECORDS);
@@ -356,7 +368,9 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
     groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
     for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
 
-    std::istringstream lines(text);
+    // A spreadsheet's "CSV UTF-8" begins with a byte-order mark: not part of the first column's name.
+    constexpr std::string_view BOM = "\xEF\xBB\xBF";
+    std::istringstream lines(text.rfind(BOM, 0) == 0 ? text.substr(BOM.size()) : text);
     std::string line;
     std::vector<std::string> header;
     int row = 0, problems = 0;
@@ -374,6 +388,12 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         }
         std::map<std::string, std::string> cell;
         for (size_t i = 0; i < header.size() && i < cells.size(); ++i) cell[header[i]] = cells[i];
+        // A line that is not a channel (a note, a second table) is an error, never a new channel.
+        if (const std::string not_a_row = not_a_channel_row(cells, header.size(), cell); !not_a_row.empty()) {
+            err << file << ":" << row << ": " << printable(not_a_row) << "\n";
+            ++problems;
+            continue;
+        }
         const int from = base_channel_of(cell, base_count, named);
         ChannelRecord ch = from ? base_channels[static_cast<size_t>(from - 1)] : groups[g].channels[groups[g].channel_count];
         std::string why;

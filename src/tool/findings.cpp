@@ -8,6 +8,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/codec.hpp"
 #include "image/setting_rules.hpp"
 #include "tool/settings.hpp"
 
@@ -95,6 +96,10 @@ void check_common() {
         st::show_off_time(c.battery_save_off_time, text);
         find_rule({"common.off_time", "factory.tx_b_delay"}, text, sr::off_time_check(c.battery_save_off_time, delay));
     }
+    // The radio takes an on time of 0 as battery save off.
+    if (c.battery_save_enable == 1 && c.battery_save_on_time == 0)
+        report({"common.on_time", "common.battery_save_enable"}, "0",
+               "the radio takes 0 as BATTERY SAVE ENABLE OFF, allowed 50 to 1500 while it is ON");
     // What encoding repairs: the radio gets these whatever the program says.
     if (c.battery_save_enable == 0 && c.battery_save_on_time != 0)
         report({"common.on_time", "common.battery_save_enable"}, std::to_string(c.battery_save_on_time * 50),
@@ -161,6 +166,9 @@ void check_menu(int m) {
         if (code == sr::CodeKind::rx_id_number) keys.push_back("common.group_tone");
         find_rule(keys, text, r, "allowed " + code_allowed(code, dtmf));
     }
+    if (menu.selcall_tone_standard == bytemap::USER_TONE_STANDARD && user_tone_menu == NOT_SET)
+        report({prefix + "selcall_tone_standard", "selcall.user_tones"}, "USER",
+               "needs the 15 USER tones (selcall user_tones), one for each digit 0 to E");
     find_rule({prefix + "auto_ident_format", prefix + "automatic_id_code"}, trim(st::AUTO_IDENT_FORMATS[menu.auto_ident_format & 3]),
               sr::auto_ident_check(menu, menu.auto_ident_format), "needs an AUTOMATIC ID CODE");
     find_rule({prefix + "auto_ident_after_tx_call", prefix + "automatic_id_code"}, menu.auto_ident_after_tx_call ? "ON" : "OFF",
@@ -241,7 +249,12 @@ void check_channel(int g, int c) {
     if (ch.emergency_channel_flag) {
         if (!tx)
             report({prefix + "emergency_channel", prefix + "tx_frequency"}, "ON", "allowed only with a TX frequency");
-        find_rule({prefix + "emergency_channel", prefix + "selcall_menu", "selcall.menus"}, "ON", sr::emergency_check(g, c));
+        std::vector<std::string> keys = {prefix + "emergency_channel", prefix + "selcall_menu", "selcall.menus"};
+        if (ch.selcall_enable) {
+            const std::string menu = "selcall.menus." + std::to_string(ch.selcall_menu_number + 1) + ".";
+            keys.insert(keys.end(), {menu + "emergency_code", menu + "emergency_code_format", menu + "emergency_pager_select"});
+        }
+        find_rule(keys, "ON", sr::emergency_check(g, c));
     }
     if constexpr (family::IS_D) {
         if (c == family::CHANNEL_LIMIT - 1 && (ch.pri1_channel_flag || ch.pri2_channel_flag))
@@ -289,6 +302,23 @@ std::vector<Finding> check_program() {
     check_user_tones();
     check_groups();
     findings = nullptr;
+    return out;
+}
+
+std::vector<Finding> repairs_of_reading() {
+    uint8_t sent[IMAGE_SIZE];
+    image_as_sent(sent);
+    std::vector<Finding> out;
+    for (int a = 0; a < IMAGE_SIZE; ++a) {
+        if (sent[a] == radio_image[a]) continue;
+        char row[8], text[40];
+        std::snprintf(row, sizeof row, "0x%03X", a & ~0xF);
+        std::snprintf(text, sizeof text, "byte 0x%03X %02X", a, radio_image[a]);
+        char sent_text[8];
+        std::snprintf(sent_text, sizeof sent_text, "%02X", sent[a]);
+        out.push_back({{std::string("raw.") + row}, text,
+                       std::string("warning: read as the programmers read it, the radio is sent ") + sent_text});
+    }
     return out;
 }
 

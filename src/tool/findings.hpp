@@ -15,6 +15,11 @@ struct Finding {
 
 std::vector<Finding> check_program();
 
+// What reading the image into the program repaired without a word: each
+// byte PROGRAM RADIO would send other than the image holds it, as a row of
+// the raw section ("raw.0x0A0") with the byte's address, both values and why.
+std::vector<Finding> repairs_of_reading();
+
 // What a frequency refused as LIMIT ERROR or STEP ERROR may be instead.
 std::string frequency_allowed_text(bool limit_error);
 

@@ -57,8 +57,9 @@ bool write_whole_file(const std::string& path, const std::string& contents, std:
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty()) {
-        error = "no file name";
+    struct stat st {};
+    if (name.empty() || (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        error = "a directory; name the file to write in it";
         return false;
     }
     const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

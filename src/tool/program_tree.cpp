@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "family/family.hpp"
+#include "image/codec.hpp"
 #include "image/model.hpp"
 #include "storage/program_file.hpp"
 #include "tool/settings.hpp"
@@ -130,10 +131,9 @@ Node describe_menu(int m) {
         n.add(Node::value(c.key, label, fixed_text(c.chars(menu), c.length)));
     }
     add_scalars(n, menu_scalars());
-    if constexpr (family::IS_A) {
-        add_tags(n, m, 0);
-        add_tags(n, m, 1);
-    }
+    // Family D's pages show no tags, but its radio is sent them as family A's.
+    add_tags(n, m, 0);
+    add_tags(n, m, 1);
     return n;
 }
 
@@ -177,11 +177,11 @@ Node describe_channel(int g, int c) {
     const ChannelRecord& ch = *current_channel;
     Node n = Node::section("", "channel " + std::to_string(c + 1));
     n.add(number_id("channel", "CHANNEL NUMBER", c + 1));
-    n.add(Node::value("rx_frequency", trim_label(st::LABEL_RX_FREQUENCY), frequency_text(shown_rx(ch.rx_frequency_steps))));
-    n.add(Node::value("tx_frequency", trim_label(st::LABEL_TX_FREQUENCY), frequency_text(ch.tx_frequency_steps)));
+    n.add(Node::value("rx_frequency", trim_label(st::LABEL_RX_FREQUENCY), channel_frequency_text(ch.rx_frequency_steps, false)));
+    n.add(Node::value("tx_frequency", trim_label(st::LABEL_TX_FREQUENCY), channel_frequency_text(ch.tx_frequency_steps, true)));
     add_tones(n, ch);
     add_scalars(n, channel_scalars());
-    if constexpr (family::IS_A) {
+    {  // as the tags, sent to a family D radio too
         const bool on = static_cast<uint8_t>(ch.channel_tag[0]) != 0xFF;
         n.add(Node::value("channel_tag", trim_label(st::LABEL_CHANNEL_TAG),
                           on ? fixed_text(ch.channel_tag, sizeof ch.channel_tag) : "OFF"));
@@ -241,6 +241,31 @@ void flatten_into(const Node& n, const std::string& path, const std::string& key
 
 }  // namespace
 
+Node describe_raw() {
+    bool written[IMAGE_SIZE];
+    bytes_encoded(written);
+    Node raw = Node::section("raw", "RAW");
+    for (int row = 0; row < IMAGE_SIZE; row += RAW_ROW) {
+        std::string text;
+        bool any = false;
+        for (int a = row; a < row + RAW_ROW; ++a) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", radio_image[a]);
+            text += (a > row ? " " : "") + std::string(written[a] ? RAW_SETTING_BYTE : hex);
+            any = any || !written[a];
+        }
+        char address[8];
+        std::snprintf(address, sizeof address, "0x%03X", row);
+        if (any) raw.add(Node::value(address, std::string("RAW ") + address, text));
+    }
+    return raw;
+}
+
+Node describe_channel_of(int g, int c) { return describe_channel(g, c); }
+Node describe_menu_of(int m) { return describe_menu(m); }
+
+std::string channel_frequency_text(uint32_t steps, bool tx) { return frequency_text(tx ? steps : shown_rx(steps)); }
+
 Node describe_program() {
     Node root = Node::section("", "");
     root.add(Node::value("family", "MODEL", std::string(1, family::LETTER)));
@@ -256,7 +281,7 @@ Node describe_program() {
         Node& n = dtmf.add(Node::section(own_map ? sec.key : "", sec.title));
         add_scalars(n, sec.scalars);
     }
-    if constexpr (family::IS_A) dtmf.add(describe_id_memories());
+    dtmf.add(describe_id_memories());  // as the tags, sent to a family D radio too
     root.add(describe_selcall());
     root.add(describe_groups());
     return root;

@@ -30,6 +30,23 @@ struct Node {
 
 // The whole program held in memory.
 Node describe_program();
+// Channel c of group g (0-based), as describe_program gives it.
+Node describe_channel_of(int g, int c);
+// Selcall menu m (0-based), as describe_program gives it.
+Node describe_menu_of(int m);
+
+// The bytes of the image that no setting covers (encoding leaves them as the
+// radio or the file last had them), as export writes them and diff compares
+// them: one value a row of 16 bytes, keyed by its address ("0x0A0"), each
+// byte two hex digits or "--" where a setting gives it; rows without such a
+// byte are left out.
+Node describe_raw();
+inline constexpr int RAW_ROW = 16;
+inline constexpr const char* RAW_SETTING_BYTE = "--";
+
+// A channel frequency as show and export give it: an RX frequency never set
+// reads as the band's lower limit, as on the channel page.
+std::string channel_frequency_text(uint32_t steps, bool tx);
 
 // A status or call tag's key ("3", "07") and text (without trailing blanks).
 std::string tag_number_text(const Tag& t);

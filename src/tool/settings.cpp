@@ -11,6 +11,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/setting_book.hpp"
 #include "image/setting_rules.hpp"
 
 namespace st = setting_texts;
@@ -209,6 +210,14 @@ constexpr CodeSetting CODES[] = {
      long_format<&SelcallMenu::emergency_code>, 16},
 };
 
+// A setting of the rule book, with the model place and texts the tool reads it by.
+Scalar booked(const setting_book::Setting& b, int (*get)(), void (*set)(int), std::span<const char* const> choices = {},
+              st::FormatFn format = nullptr) {
+    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = choices, .format = format, .lo = b.lo,
+            .hi = b.hi, .off = b.off};
+}
+#define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
+
 Scalar off_on(const char* key, const char* label, int (*get)(), void (*set)(int)) {
     return {.key = key, .label = label, .get = get, .set = set, .choices = st::OFF_ON};
 }
@@ -295,6 +304,7 @@ std::string value_text(const Scalar& s, int v) {
 std::vector<int> allowed_values(const Scalar& s) {
     if (!s.list.empty()) return {s.list.begin(), s.list.end()};
     std::vector<int> out;
+    if (s.off >= 0) out.push_back(s.off);
     const int hi = s.high ? s.high() : s.hi;
     for (int v = s.lo; v <= hi; ++v) out.push_back(v);
     return out;
@@ -343,10 +353,8 @@ const std::vector<Section>& factory_sections() {
              .get = [] { return flip_test_mode(initial_data.test_mode_enable); },
              .set = [](int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
              .choices = st::TEST_MODE_CHOICES},
-            {.key = "service_disable", .label = st::LABEL_SERVICE_DISABLE, ACCESS(InitialData::service_disable),
-             .choices = st::SERVICE_CHOICES, .hi = 2},
-            {.key = "lot_number", .label = st::LABEL_LOT_NUMBER, ACCESS(InitialData::lot_number),
-             .format = st::show_lot_number, .lo = 1, .hi = 99},
+            BOOKED(SERVICE_DISABLE, InitialData::service_disable, st::SERVICE_CHOICES),
+            BOOKED(LOT_NUMBER, InitialData::lot_number, {}, st::show_lot_number),
             {.key = "serial_number", .label = st::LABEL_SERIAL_NUMBER, .get = get_serial, .set = set_serial,
              .format = st::show_serial, .parse = parse_serial},
             {.key = "frequency_range", .label = st::LABEL_INITIAL_RANGE, ACCESS(InitialData::frequency_range),
@@ -355,10 +363,8 @@ const std::vector<Section>& factory_sections() {
              .choices = st::STEP_CHOICES},
             {.key = "channel_raster", .label = st::LABEL_INITIAL_STEP, .get = get_raster, .set = set_raster,
              .format = show_raster, .lo = 0, .hi = 255},
-            {.key = "tx_b_delay", .label = st::LABEL_TX_B_DELAY, ACCESS(InitialData::tx_b_delay),
-             .format = st::show_tx_b_delay, .lo = 1, .hi = 19},
-            {.key = "ctcss_decoder_threshold", .label = st::LABEL_CTCSS_THRESHOLD,
-             ACCESS(InitialData::ctcss_decoder_threshold), .lo = 40, .hi = 50},
+            BOOKED(TX_B_DELAY, InitialData::tx_b_delay, {}, st::show_tx_b_delay),
+            BOOKED(CTCSS_THRESHOLD, InitialData::ctcss_decoder_threshold),
             {.key = "rx_dcs_phase", .label = st::LABEL_INITIAL_DCS_PHASE, ACCESS(InitialData::rx_dcs_phase),
              .choices = st::PHASE_CHOICES},
             {.key = "program_date", .label = "PROGRAM DATE", .get = get_date, .set = set_date, .format = show_date,
@@ -397,62 +403,44 @@ const std::vector<Section>& common_sections() {
                    set_field<&CommonData::ctcss_reverse_tone>),
         };
         std::vector<Scalar> tx = {
-            {.key = "tx_timeout_time", .label = st::LABEL_TX_TIMEOUT, ACCESS(CommonData::tx_timeout_time),
-             .format = st::show_tx_timeout, .lo = 0, .hi = 16},
-            {.key = "tx_inhibit_time", .label = st::LABEL_TX_INHIBIT, ACCESS(CommonData::tx_inhibit_time),
-             .format = st::show_tx_inhibit, .lo = 0, .hi = 253},
+            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time, {}, st::show_tx_timeout),
+            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time, {}, st::show_tx_inhibit),
         };
         std::vector<Scalar> battery = {
             off_on("battery_save_enable", st::LABEL_BATTERY_SAVE, get_field<&CommonData::battery_save_enable>,
                    set_field<&CommonData::battery_save_enable>),
-            {.key = "off_time", .label = st::LABEL_OFF_TIME, ACCESS(CommonData::battery_save_off_time),
-             .format = st::show_off_time, .lo = 1, .hi = 29},
-            {.key = "on_time", .label = st::LABEL_ON_TIME, ACCESS(CommonData::battery_save_on_time),
-             .format = st::show_times_50, .lo = 0, .hi = 30},
-            {.key = "resume_time", .label = st::LABEL_RESUME_TIME, ACCESS(CommonData::battery_save_resume_time),
-             .lo = 0, .hi = 255},
+            BOOKED(OFF_TIME, CommonData::battery_save_off_time, {}, st::show_off_time),
+            BOOKED(ON_TIME, CommonData::battery_save_on_time, {}, st::show_times_50),
+            BOOKED(RESUME_TIME, CommonData::battery_save_resume_time),
         };
         std::vector<Scalar> scan = {
             {.key = "scan_speed", .label = st::LABEL_SCAN_SPEED, ACCESS(CommonData::scan_speed),
              .format = st::show_scan_speed, .list = st::SCAN_SPEEDS},
-            {.key = "scan_resume_time", .label = st::LABEL_SCAN_RESUME, ACCESS(CommonData::scan_resume_time),
-             .lo = 0, .hi = 255},
+            BOOKED(SCAN_RESUME, CommonData::scan_resume_time),
             off_on("ptt_scan_clear", st::LABEL_PTT_SCAN_CLEAR, get_field<&CommonData::ptt_scan_clear>,
                    set_field<&CommonData::ptt_scan_clear>),
             {.key = "dual_watch_pause", .label = st::LABEL_DUAL_WATCH, ACCESS(CommonData::dual_watch_pause),
              .choices = st::DUAL_WATCH_CHOICES},
-            {.key = "priority_delay_time", .label = st::LABEL_PRIORITY_DELAY, ACCESS(CommonData::priority_delay_time),
-             .lo = 0, .hi = 15},
+            BOOKED(PRIORITY_DELAY, CommonData::priority_delay_time),
         };
         std::vector<Scalar> selcall = {
             {.key = "selcall_scan_pause", .label = st::LABEL_SELCALL_SCAN_PAUSE, ACCESS(CommonData::selcall_scan_pause),
              .choices = st::SCAN_PAUSE_CHOICES},
         };
         if constexpr (family::IS_D)
-            selcall.push_back({.key = "a_position", .label = st::LABEL_A_POSITION, ACCESS(CommonData::a_position),
-                               .choices = st::A_POSITION_CHOICES, .hi = 2});
+            selcall.push_back(BOOKED(A_POSITION, CommonData::a_position, st::A_POSITION_CHOICES));
         selcall.push_back({.key = "send_ident_switch", .label = st::LABEL_SEND_IDENT,
                            ACCESS(CommonData::send_ident_switch), .choices = st::SEND_IDENT_CHOICES});
         selcall.push_back({.key = "rx_call_alert_tone", .label = st::LABEL_RX_CALL_ALERT,
                            ACCESS(CommonData::rx_call_alert_tone), .choices = st::RX_CALL_ALERT_CHOICES});
         selcall.push_back(off_on("call_led_timeout", st::LABEL_CALL_LED, get_field<&CommonData::call_led_timeout>,
                                  set_field<&CommonData::call_led_timeout>));
-        selcall.push_back({.key = "group_tone", .label = st::LABEL_GROUP_TONE, ACCESS(CommonData::group_tone),
-                           .choices = st::GROUP_TONE_CHOICES, .hi = 13});
-        selcall.push_back({.key = "group_call_alert", .label = st::LABEL_GROUP_CALL_ALERT,
-                           ACCESS(CommonData::group_call_alert), .choices = st::GROUP_CALL_ALERT_CHOICES, .hi = 3});
+        selcall.push_back(BOOKED(GROUP_TONE, CommonData::group_tone, st::GROUP_TONE_CHOICES));
+        selcall.push_back(BOOKED(GROUP_CALL_ALERT, CommonData::group_call_alert, st::GROUP_CALL_ALERT_CHOICES));
         std::vector<Scalar> option = {
             off_on("side_tones", st::LABEL_SIDE_TONES, get_field<&CommonData::side_tone>,
                    set_field<&CommonData::side_tone>),
-            {.key = "voice_scrambler_code", .label = st::LABEL_SCRAMBLER, ACCESS(CommonData::voice_scrambler_code),
-             .format = st::show_scrambler, .list = [] {
-                 static std::vector<int> l = [] {
-                     std::vector<int> x{0xFF};
-                     for (int i = 0; i <= 127; ++i) x.push_back(i);
-                     return x;
-                 }();
-                 return std::span<const int>(l);
-             }()},
+            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code, {}, st::show_scrambler),
         };
         return std::vector<Section>{{"common", "COMMON DATA", common},
                                     {"tx_time", "TX TIME", tx},
@@ -467,17 +455,23 @@ const std::vector<Section>& common_sections() {
 const std::vector<Section>& dtmf_sections() {
     static const std::vector<Section> sections = [] {
         std::vector<Scalar> dtmf = {
-            {.key = "dtmf_speed", .label = st::LABEL_DTMF_SPEED, ACCESS(DtmfData::dtmf_speed),
-             .format = st::show_dtmf_speed, .hi = DTMF_SPEED_COUNT - 1},
-            {.key = "first_tone_delay", .label = st::LABEL_FIRST_TONE_DELAY, ACCESS(DtmfData::dtmf_first_tone_delay),
-             .format = st::show_times_50, .lo = 0, .hi = 50},
+            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed, {}, st::show_dtmf_speed),
+            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay, {}, st::show_times_50),
             {.key = "hold_time", .label = st::LABEL_HOLD_TIME, .get = get_hold, .set = set_hold,
              .format = st::show_times_50, .lo = 0, .high = hold_high},
         };
         std::vector<Section> out{{"dtmf", "DTMF DATA", dtmf}};
         if constexpr (family::IS_D) {
+            // The page shows the first flag; the radio is sent all eight.
             out.push_back({"tx_tone", "END OF TX TONE",
-                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>)}});
+                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
+                            off_on("tx_tone_enable_2", "TX TONE FLAG 2", get_end_tone<1>, set_end_tone<1>),
+                            off_on("tx_tone_enable_3", "TX TONE FLAG 3", get_end_tone<2>, set_end_tone<2>),
+                            off_on("tx_tone_enable_4", "TX TONE FLAG 4", get_end_tone<3>, set_end_tone<3>),
+                            off_on("tx_tone_enable_5", "TX TONE FLAG 5", get_end_tone<4>, set_end_tone<4>),
+                            off_on("tx_tone_enable_6", "TX TONE FLAG 6", get_end_tone<5>, set_end_tone<5>),
+                            off_on("tx_tone_enable_7", "TX TONE FLAG 7", get_end_tone<6>, set_end_tone<6>),
+                            off_on("tx_tone_enable_8", "TX TONE FLAG 8", get_end_tone<7>, set_end_tone<7>)}});
             out.push_back({"emergency", "EMERGENCY",
                            {off_on("emergency_beep", st::LABEL_EMERGENCY_BEEP, get_field<&CommonData::emergency_beep>,
                                    set_field<&CommonData::emergency_beep>),
@@ -503,8 +497,7 @@ const std::vector<Section>& dtmf_sections() {
 const std::vector<Scalar>& menu_scalars() {
     static const std::vector<Scalar> scalars = [] {
         std::vector<Scalar> v = {
-            {.key = "auto_ident_format", .label = st::LABEL_AUTO_IDENT_FORMAT, ACCESS(SelcallMenu::auto_ident_format),
-             .choices = st::AUTO_IDENT_FORMATS, .hi = 3},
+            BOOKED(AUTO_IDENT_FORMAT, SelcallMenu::auto_ident_format, st::AUTO_IDENT_FORMATS),
             off_on("ident_repeat_enable", st::LABEL_IDENT_REPEAT, get_field<&SelcallMenu::ident_repeat_enable>,
                    set_field<&SelcallMenu::ident_repeat_enable>),
             off_on("autocall_enable", st::LABEL_AUTOCALL, get_field<&SelcallMenu::autocall_enable>,
@@ -521,21 +514,12 @@ const std::vector<Scalar>& menu_scalars() {
                    set_field<&SelcallMenu::tx_enable_after_send_ident>),
             {.key = "selcall_tone_standard", .label = st::LABEL_TONE_STANDARD,
              ACCESS(SelcallMenu::selcall_tone_standard), .choices = st::TONE_STANDARDS, .hi = 7},
-            {.key = "tone_length", .label = st::LABEL_TONE_LENGTH, ACCESS(SelcallMenu::tone_length),
-             .choices = st::TONE_LENGTHS, .hi = 4},
-            {.key = "lead_in_delay", .label = st::LABEL_LEAD_IN_DELAY, ACCESS(SelcallMenu::lead_in_delay),
-             .format = st::show_times_50, .hi = 50},
-            {.key = "lead_out_delay", .label = st::LABEL_LEAD_OUT_DELAY, ACCESS(SelcallMenu::lead_out_delay),
-             .format = st::show_times_50, .hi = 50},
-            {.key = "transpond_delay", .label = st::LABEL_TRANSPOND_DELAY, ACCESS(SelcallMenu::transpond_delay),
-             .format = st::show_times_50, .lo = 1, .hi = 50},
-            {.key = "auto_reset_time", .label = st::LABEL_AUTO_RESET_TIME, ACCESS(SelcallMenu::auto_reset_time),
-             .format = st::show_reset_time, .hi = 255},
-            {.key = "lead_tone_number", .label = st::LABEL_LEAD_TONE_NUMBER, ACCESS(SelcallMenu::lead_tone_number),
-             .format = st::show_lead_tone, .list = [] {
-                 static const int l[] = {0xFF, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
-                 return std::span<const int>(l);
-             }()},
+            BOOKED(TONE_LENGTH, SelcallMenu::tone_length, st::TONE_LENGTHS),
+            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay, {}, st::show_times_50),
+            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay, {}, st::show_times_50),
+            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay, {}, st::show_times_50),
+            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time, {}, st::show_reset_time),
+            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number, {}, st::show_lead_tone),
             off_on("post_lead_tone_gap", st::LABEL_POST_LEAD_TONE_GAP, get_field<&SelcallMenu::post_lead_tone_gap>,
                    set_field<&SelcallMenu::post_lead_tone_gap>),
         };

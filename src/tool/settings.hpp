@@ -30,6 +30,7 @@ struct Scalar {
     int lo = 0;
     int hi = 1;
     std::span<const int> list = {};  // when given, the allowed values instead of lo..hi
+    int off = -1;                    // when not -1, a value allowed before lo..hi (OFF)
     int (*high)() = nullptr;         // when given, the upper bound instead of hi
     // When given, reads a text the allowed values are too many to list for.
     std::optional<int> (*parse)(std::string_view text) = nullptr;

@@ -27,6 +27,8 @@ void emit_members(YAML::Emitter& e, const Node& section) {
             emit_members(e, item);
             continue;
         }
+        if (item.key == "raw")
+            e << YAML::Comment("the bytes no setting covers: a row of 16 from each address, -- where a setting gives the byte");
         e << YAML::Key << item.key << YAML::Value;
         emit_node(e, item);
     }

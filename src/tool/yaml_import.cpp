@@ -11,12 +11,14 @@
 #include <yaml-cpp/yaml.h>
 
 #include "family/family.hpp"
+#include "image/codec.hpp"
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
 #include "storage/program_file.hpp"
 #include "tool/findings.hpp"
 #include "tool/program_tree.hpp"
 #include "tool/settings.hpp"
+#include "tool/yaml_export.hpp"
 
 namespace st = setting_texts;
 namespace sr = setting_rules;
@@ -25,10 +27,27 @@ namespace tool {
 
 namespace {
 
+std::string finding_signature(const Finding& f);
+
+// The entry of a list whose number (group, channel, menu, memory) is `id`.
+YAML::Node list_entry(const YAML::Node& list, const std::string& id) {
+    for (const YAML::Node& entry : list) {
+        if (!entry.IsMap()) continue;
+        for (const char* k : {"group", "channel", "menu", "memory"})
+            if (entry[k] && entry[k].IsScalar() && entry[k].Scalar() == id) return entry;
+    }
+    if (id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit)) return YAML::Node(YAML::NodeType::Undefined);
+    const size_t n = std::stoul(id);  // a list of values: user_tones.1 is the first
+    return n >= 1 && n <= list.size() && list[n - 1].IsScalar() ? list[n - 1] : YAML::Node(YAML::NodeType::Undefined);
+}
+
+
 int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
 class Importer {
 public:
+    // Only `key` is taken as stated (one setting on a program exported whole).
+    explicit Importer(std::string only = "") : only_(std::move(only)) {}
     std::vector<ImportError> run(const YAML::Node& root, bool rules);
     bool model_changed() const {
         return std::any_of(changed_.begin(), changed_.end(), [](const std::string& k) { return k.rfind("header.", 0) != 0; });
@@ -41,11 +60,27 @@ private:
     std::vector<ImportError> errors_;
     std::set<std::string> refused_;  // keys whose value was refused as read
     int root_line_ = 0;
+    YAML::Node root_;
+    std::string only_;
+    // The findings of the program before: what it broke already is not the file's.
+    std::set<std::string> base_findings_;
+    bool band_or_step_changed_ = false;
+    bool kept_channel_ = false;  // the channel being read was one of the base's
+
+    // At the line of the value that brought the change.
+    void note(const std::string& key, const std::string& value, const std::string& message, const std::string& cause) {
+        errors_.push_back({line_for(cause), display_key(key), value, message, true});
+    }
+    int line_for(const std::string& key) const {
+        auto l = lines_.find(key);
+        return l != lines_.end() ? l->second : root_line_;
+    }
+    // Whether the file gives `key` ("common.on_time") at all.
+    bool stated(const std::string& key) const;
 
     void error(const std::string& key, const std::string& value, const std::string& message) {
         refused_.insert(key);
-        auto l = lines_.find(key);
-        errors_.push_back({l != lines_.end() ? l->second : root_line_, display_key(key), value, message});
+        errors_.push_back({line_for(key), display_key(key), value, message});
     }
     bool has_base(const std::string& key) const { return base_.count(key) != 0; }
 
@@ -62,7 +97,7 @@ private:
     void scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list);
     void header(const YAML::Node& h);
     void header_line(const YAML::Node& n, const std::string& key, HeaderText& t);
-    void factory(const YAML::Node& f, bool has_groups);
+    void factory(const YAML::Node& f);
     void common(const YAML::Node& c);
     void dtmf(const YAML::Node& d);
     void id_memories(const YAML::Node& list);
@@ -77,8 +112,24 @@ private:
     void tones(const YAML::Node& ch, const std::string& prefix);
     void channel_tag(const YAML::Node& ch, const std::string& prefix);
     void report_findings();
+    void raw_bytes(const YAML::Node& r);
+    bool raw_row(const std::string& key, const std::string& address, const std::string& text, const bool* written);
+    void band_follow_ups(const InitialData& before);
+    void delay_follow_ups(uint8_t delay_before);
+    void battery_follow_ups(uint8_t enable_before);
+    void user_tone_follow_ups(const uint8_t* standards_before, int menus_before);
+    void unique_channels(int g);
+    int moved_from(const YAML::Node& entry, const char* id_key, const std::string& key, int place, int base_count,
+                   std::map<int, std::string>& taken);
+    void channel_as_base(int g, int c, const std::string& prefix);
 
     std::vector<std::vector<Tag>> menu_tags_;  // tags per menu after the import
+    // The base's menus and their tags, which an entry may take by number.
+    std::vector<SelcallMenu> base_menus_;
+    std::vector<std::vector<Tag>> base_menu_tags_;
+    std::map<int, std::string> menus_taken_;
+    std::vector<int> menu_moved_to_;  // per base menu: its place in the file, -1 when left out
+    void menu_references_follow(int count);
     bool tags_changed_ = false;
 };
 
@@ -133,8 +184,13 @@ bool Importer::is_seq(const YAML::Node& n, const std::string& key, size_t most) 
 void Importer::scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s) {
     if (s.shown_only || !s.set || !map[s.key]) return;
     const std::string key = prefix + s.key;
-    std::string t;
-    if (!differs(map[s.key], key, &t)) return;
+    lines_[key] = line_of(map[s.key]);
+    const std::optional<std::string> given = text(map[s.key], key);
+    // Compared with the value as it reads now, after the values it depends
+    // on (a hold time after the speed): the same text may be another value.
+    if (!given || *given == value_text(s, s.get())) return;
+    changed_.insert(key);
+    const std::string t = *given;
     const std::optional<int> v = value_of_text(s, t);
     if (!v)
         error(key, t, "allowed " + allowed_text(s));
@@ -188,30 +244,78 @@ void Importer::header(const YAML::Node& h) {
     }
 }
 
-void Importer::factory(const YAML::Node& f, bool has_groups) {
+bool Importer::stated(const std::string& key) const {
+    if (!only_.empty()) return key == only_;
+    YAML::Node n;
+    n.reset(root_);
+    for (size_t from = 0;;) {
+        const size_t dot = key.find('.', from);
+        const std::string part = key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        const YAML::Node& here = n;
+        const YAML::Node next = here.IsSequence() ? list_entry(here, part) : here.IsMap() ? here[part] : YAML::Node();
+        if (!next.IsDefined() || (!here.IsSequence() && !next)) return false;
+        if (dot == std::string::npos) return true;
+        n.reset(next);
+        from = dot + 1;
+    }
+}
+
+void Importer::factory(const YAML::Node& f) {
     if (!is_map(f, "factory")) return;
     std::set<std::string> known;
     for (const Scalar& s : factory_sections()[0].scalars) known.insert(s.key);
     known_keys(f, "factory.", known);
     const InitialData before = initial_data;
     scalars(f, "factory.", factory_sections()[0].scalars);
-    const bool band_or_step = before.frequency_range != initial_data.frequency_range ||
-                              before.channel_step != initial_data.channel_step;
-    if (!band_or_step) return;
-    // As INITIAL PROGRAM: the synthesiser follows the band and the step
-    // (unless the file sets it), and channels of the old raster go.
+    band_follow_ups(before);
+}
+
+// As INITIAL PROGRAM: a new band brings its usual step and RX DCS phase, the
+// synthesiser follows the band and the step, and the channels, step counts
+// of the old raster, go. Each only where the file leaves it out; channels
+// the file lists are taken in the new band and raster.
+void Importer::band_follow_ups(const InitialData& before) {
+    const bool band = before.frequency_range != initial_data.frequency_range;
+    band_or_step_changed_ = band || before.channel_step != initial_data.channel_step ||
+                            before.step_factor != initial_data.step_factor;
+    if (!band_or_step_changed_) return;
+    if (band && !stated("factory.channel_step")) {
+        initial_data.channel_step = sr::usual_channel_step(initial_data.frequency_range);
+        note("factory.channel_step", trim(st::STEP_CHOICES[initial_data.channel_step & 1]), "as the new band brings it", "factory.frequency_range");
+    }
+    if (band && !stated("factory.rx_dcs_phase")) {
+        initial_data.rx_dcs_phase = sr::usual_rx_dcs_phase(initial_data.frequency_range);
+        note("factory.rx_dcs_phase", trim(st::PHASE_CHOICES[initial_data.rx_dcs_phase & 1]), "as the new band brings it", "factory.frequency_range");
+    }
+    // The synthesiser words are the band's and step's own: the export states
+    // them, so only a changed one is taken as the file's.
     if (!changed_.count("factory.band_offset_steps") && !changed_.count("factory.reference_divider") &&
         !changed_.count("factory.if_offset_word"))
         set_synthesiser_values();
-    if (!has_groups) {
-        group_count = 0;
-        total_channel_count = 0;
-        for (int g = 0; g < GROUP_RECORDS; ++g) {
-            groups[g].channel_count = 0;
-            groups[g].emergency_channel = groups[g].priority_channel_index = groups[g].priority2_channel_index = NOT_SET;
-            for (int c = 0; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
-        }
-        changed_.insert("groups");
+    if (stated("groups")) return;
+    if (group_count != 0)
+        note("groups", "", "the channels are erased, as INITIAL PROGRAM erases them with a new band or channel step",
+             changed_.count("factory.frequency_range") ? "factory.frequency_range" : "factory.channel_step");
+    sr::erase_channel_data();
+    changed_.insert("groups");
+}
+
+// As INITIAL PROGRAM: a longer TX + B delay raises a scan speed and a 50 ms
+// battery-save off time it no longer fits in, unless the file gives them.
+void Importer::delay_follow_ups(uint8_t delay_before) {
+    const int d = initial_data.tx_b_delay;
+    if (d == delay_before) return;
+    CommonData& c = common_data;
+    if (!stated("common.scan_speed") && c.scan_speed < sr::min_scan_speed(d)) {
+        c.scan_speed = static_cast<uint8_t>(sr::min_scan_speed(d));
+        char t[8];
+        st::show_scan_speed(c.scan_speed, t);
+        note("common.scan_speed", trim(t), "raised, as the new TX + B DELAY needs", "factory.tx_b_delay");
+    }
+    if (c.battery_save_enable == 1 && !stated("common.off_time") &&
+        sr::off_time_check(c.battery_save_off_time, d) != sr::Rule::ok) {
+        c.battery_save_off_time = sr::OFF_TIME_AFTER_LONG_DELAY;
+        note("common.off_time", "100", "raised, as the new TX + B DELAY needs", "factory.tx_b_delay");
     }
 }
 
@@ -223,13 +327,45 @@ void Importer::common(const YAML::Node& c) {
             if (!s.shown_only) known.insert(s.key);
     known_keys(c, "common.", known);
     const uint8_t battery_before = common_data.battery_save_enable;
+    const uint8_t tone_before = common_data.group_tone;
     for (const Section& sec : common_sections()) scalars(c, "common.", sec.scalars);
-    // As page 1: battery save switched on brings the radio's usual times,
-    // unless the file gives them.
-    if (battery_before != 1 && common_data.battery_save_enable == 1) {
-        if (!c["off_time"]) common_data.battery_save_off_time = sr::USUAL_OFF_TIME;
-        if (!c["on_time"]) common_data.battery_save_on_time = sr::USUAL_ON_TIME;
-        if (!c["resume_time"]) common_data.battery_save_resume_time = sr::USUAL_RESUME_TIME;
+    battery_follow_ups(battery_before);
+    // As page 1: an RX ID number holding the new group tone's digit is cleared,
+    // unless the file gives it (then the rule refuses the two together).
+    if (common_data.group_tone == tone_before) return;
+    for (int m = 0; m < std::min<int>(selcall_menu_count, MAX_SELCALL_MENUS); ++m) {
+        const std::string key = "selcall.menus." + std::to_string(m + 1) + ".rx_id_number";
+        if (stated(key) || !sr::rx_id_holds_group_tone(selcall_menus[m], common_data.group_tone)) continue;
+        std::memset(selcall_menus[m].rx_id_number, 0, sizeof selcall_menus[m].rx_id_number);
+        note(key, "", "cleared, as it holds the new GROUP TONE's digit", "common.group_tone");
+    }
+}
+
+// As page 1: battery save switched on brings the radio's usual times; as the
+// encoder, battery save off sends an on time of 0. Each unless the file
+// gives the time; one that cannot hold with the switch is refused.
+void Importer::battery_follow_ups(uint8_t enable_before) {
+    CommonData& c = common_data;
+    if (enable_before != 1 && c.battery_save_enable == 1) {
+        const struct {
+            const char* key;
+            uint8_t* field;
+            uint8_t usual;
+            setting_texts::FormatFn format;
+        } times[] = {{"common.off_time", &c.battery_save_off_time, sr::USUAL_OFF_TIME, st::show_off_time},
+                     {"common.on_time", &c.battery_save_on_time, sr::USUAL_ON_TIME, st::show_times_50},
+                     {"common.resume_time", &c.battery_save_resume_time, sr::USUAL_RESUME_TIME, st::show_number}};
+        for (const auto& t : times) {
+            if (stated(t.key)) continue;
+            *t.field = t.usual;
+            char text[st::VALUE_TEXT_MAX + 1] = {};
+            t.format(t.usual, text);
+            note(t.key, trim(text), "as BATTERY SAVE ENABLE ON brings it", "common.battery_save_enable");
+        }
+    }
+    if (c.battery_save_enable == 0 && c.battery_save_on_time != 0 && !stated("common.on_time")) {
+        c.battery_save_on_time = 0;
+        note("common.on_time", "0", "as the radio is sent it while BATTERY SAVE ENABLE is OFF", "common.battery_save_enable");
     }
 }
 
@@ -252,13 +388,14 @@ void Importer::dtmf(const YAML::Node& d) {
         const uint8_t speed_before = dtmf_data.dtmf_speed;
         scalars(d, "dtmf.", sec.scalars);
         // As page 2: a new speed brings its usual hold time, unless the file gives one.
-        if (dtmf_data.dtmf_speed != speed_before && !d["hold_time"])
+        if (dtmf_data.dtmf_speed != speed_before && !stated("dtmf.hold_time")) {
             dtmf_data.dtmf_hold_time = static_cast<uint8_t>(sr::usual_hold_time(dtmf_data.dtmf_speed));
+            note("dtmf.hold_time", std::to_string((dtmf_data.dtmf_hold_time - sr::min_hold_time(dtmf_data.dtmf_speed)) * 50),
+                 "as the new DTMF SPEED brings it", "dtmf.dtmf_speed");
+        }
     }
-    if constexpr (family::IS_A) {
-        known.insert("id_memories");
-        if (d["id_memories"]) id_memories(d["id_memories"]);
-    }
+    known.insert("id_memories");
+    if (d["id_memories"]) id_memories(d["id_memories"]);
     known_keys(d, "dtmf.", known);
 }
 
@@ -416,20 +553,33 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
         if (c.format) known.insert(std::string(c.key) + "_format");
     }
     for (const Scalar& s : menu_scalars()) known.insert(s.key);
-    if constexpr (family::IS_D) known.erase("status_tags"), known.erase("call_tags");
     known_keys(m, prefix, known);
-    if (m["menu"]) {
-        const std::string n = text(m["menu"], prefix + "menu").value_or("");
-        if (n != std::to_string(index + 1)) {
-            lines_[prefix + "menu"] = line_of(m["menu"]);
-            error(prefix + "menu", n, "menus are numbered 1, 2, ... in the order of the list; here " +
-                                          std::to_string(index + 1));
+    // A menu moved in the list brings its record and its tags along.
+    const int from = moved_from(m, "menu", prefix.substr(0, prefix.size() - 1), index, base_count, menus_taken_);
+    if (from < base_count) {
+        menu_moved_to_[static_cast<size_t>(from)] = index;
+        if (from != index) {
+            selcall_menus[index] = base_menus_[static_cast<size_t>(from)];
+            menu_tags_[index] = base_menu_tags_[static_cast<size_t>(from)];
+            for (Tag& t : menu_tags_[index]) t.menu_number = static_cast<uint8_t>(index + 1);
+            tags_changed_ = true;
+            changed_.insert("selcall.menus");
         }
     }
+    for (const Node& item : describe_menu_of(index).items) base_[prefix + item.key] = item.text;
+    current_menu = &selcall_menus[index];
     int kind = 0;
     for (const CodeSetting& c : code_settings()) code(m, prefix, c, static_cast<sr::CodeKind>(kind++));
+    const uint8_t standard_before = current_menu->selcall_tone_standard;
     scalars(m, prefix, menu_scalars());
-    if constexpr (family::IS_A) {
+    // As the selcall page: a tone standard brings its tone length, unless the file gives one.
+    const uint8_t standard = current_menu->selcall_tone_standard;
+    if (standard != standard_before && standard < std::size(st::TONE_STANDARDS) && !stated(prefix + "tone_length")) {
+        current_menu->tone_length = sr::usual_tone_length(standard);
+        note(prefix + "tone_length", trim(st::TONE_LENGTHS[current_menu->tone_length]), "as the new tone standard brings it",
+             prefix + "selcall_tone_standard");
+    }
+    {
         std::vector<Tag> status, calls;
         const bool s_changed = tags_of(m, prefix, 0, status, index);
         const bool c_changed = tags_of(m, prefix, 1, calls, index);
@@ -462,7 +612,11 @@ void Importer::selcall(const YAML::Node& s) {
     const YAML::Node list = s["menus"];
     if (!is_seq(list, "selcall.menus", MAX_SELCALL_MENUS)) return;
     const int count = static_cast<int>(list.size());
+    base_menus_.assign(selcall_menus, selcall_menus + MAX_SELCALL_MENUS);
+    base_menu_tags_ = menu_tags_;
+    menu_moved_to_.assign(MAX_SELCALL_MENUS, -1);
     for (int m = 0; m < count; ++m) menu(list[m], m, base_count);
+    menu_references_follow(base_count);
     if (count != base_count) {
         changed_.insert("selcall.menus");
         tags_changed_ = true;
@@ -491,10 +645,21 @@ void Importer::selcall(const YAML::Node& s) {
 }
 
 void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx) {
-    if (!ch[key]) return;
-    std::string t;
-    if (!differs(ch[key], prefix + key, &t)) return;
     uint32_t& word = tx ? current_channel->tx_frequency_steps : current_channel->rx_frequency_steps;
+    if (!ch[key]) {
+        // Step counts of the old band or raster are other frequencies in the new one.
+        if (band_or_step_changed_ && kept_channel_ && word != NO_FREQUENCY) {
+            lines_.emplace(prefix + key, line_of(ch));
+            error(prefix + key, "", "not given, and a new band or channel step needs each frequency of a channel kept");
+        }
+        return;
+    }
+    lines_[prefix + key] = line_of(ch[key]);
+    const std::optional<std::string> given = text(ch[key], prefix + key);
+    // MHz in the band and raster the file gives, compared as they read now.
+    if (!given || *given == channel_frequency_text(word, tx)) return;
+    changed_.insert(prefix + key);
+    const std::string t = *given;
     if (tx && upper(trim(t)) == "OFF") {
         word = NO_FREQUENCY;
         return;
@@ -515,6 +680,8 @@ void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const 
 // there are.
 void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
     static const char* const keys[] = {"rx_ctcss", "tx_ctcss", "rx_dcs", "tx_dcs", "rx_dcs_phase", "tx_dcs_phase"};
+    // None of them given: the channel keeps its tones, as any value left out.
+    if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return static_cast<bool>(ch[k]); })) return;
     bool changed = false;
     std::map<std::string, std::string> given;
     for (const char* k : keys) {
@@ -597,22 +764,13 @@ void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
     std::set<std::string> known = {"channel", "rx_frequency", "tx_frequency", "rx_ctcss", "tx_ctcss",
                                    "rx_dcs",  "tx_dcs",       "rx_dcs_phase", "tx_dcs_phase"};
     for (const Scalar& s : channel_scalars()) known.insert(s.key);
-    if constexpr (family::IS_A) known.insert("channel_tag");
+    known.insert("channel_tag");
     known_keys(ch, prefix, known);
-    if (ch["channel"]) {
-        std::string n = upper(text(ch["channel"], prefix + "channel").value_or(""));
-        if (family::IS_D && n == "AUX") n = std::to_string(family::CHANNEL_LIMIT);
-        if (n != std::to_string(current_channel_index + 1)) {
-            lines_[prefix + "channel"] = line_of(ch["channel"]);
-            error(prefix + "channel", n, "channels are numbered 1, 2, ... in the order of the list; here " +
-                                             std::to_string(current_channel_index + 1));
-        }
-    }
     frequency(ch, prefix, "rx_frequency", false);
     frequency(ch, prefix, "tx_frequency", true);
     tones(ch, prefix);
     scalars(ch, prefix, channel_scalars());
-    if constexpr (family::IS_A) channel_tag(ch, prefix);
+    channel_tag(ch, prefix);
 }
 
 void Importer::groups_of(const YAML::Node& list) {
@@ -623,21 +781,23 @@ void Importer::groups_of(const YAML::Node& list) {
     const int count = static_cast<int>(list.size());
     total_channel_count = 0;
     bool counts_changed = count != base_groups;
+    const std::vector<GroupRecord> before(groups, groups + GROUP_RECORDS);
+    std::map<int, std::string> groups_taken;
     for (int g = 0; g < GROUP_RECORDS; ++g) {
         GroupRecord& gr = groups[g];
         const std::string key = "groups." + std::to_string(g + 1);
         const YAML::Node entry = g < count ? list[g] : YAML::Node();
         YAML::Node channels;
+        int source = g;  // the base group whose channels the entry's channels are
         if (g < count && is_map(entry, key)) {
             known_keys(entry, key + ".", {"group", "channels"});
-            if (entry["group"] && text(entry["group"], key + ".group").value_or("") != std::to_string(g + 1)) {
-                lines_[key + ".group"] = line_of(entry["group"]);
-                error(key + ".group", entry["group"].Scalar(),
-                      "groups are numbered 1, 2, ... in the order of the list; here " + std::to_string(g + 1));
-            }
+            source = moved_from(entry, "group", key, g, base_groups, groups_taken);
             if (entry["channels"] && is_seq(entry["channels"], key + ".channels", CHANNELS_PER_GROUP))
                 channels = entry["channels"];
         }
+        const int source_count = source < base_groups ? base_counts[source] : 0;
+        if (source != g) counts_changed = true;
+        std::map<int, std::string> channels_taken;
         const int n = channels.IsSequence() ? static_cast<int>(channels.size()) : 0;
         if (n != base_counts[g]) counts_changed = true;
         for (int c = n; c < CHANNELS_PER_GROUP; ++c) reset_channel(g, c);
@@ -648,47 +808,219 @@ void Importer::groups_of(const YAML::Node& list) {
         gr.channel_count = static_cast<uint8_t>(n);
         total_channel_count = static_cast<uint16_t>(total_channel_count + n);
         for (int c = 0; c < n; ++c) {
-            if (c >= base_counts[g]) reset_channel(g, c);
+            const std::string prefix = key + ".channels." + std::to_string(c + 1);
+            lines_[prefix] = line_of(channels[c]);
+            const int from = channels[c].IsMap() ? moved_from(channels[c], "channel", prefix, c, source_count, channels_taken) : c;
+            // A channel moved in the list brings the whole of its record along.
+            if (from < source_count)
+                gr.channels[c] = before[static_cast<size_t>(source)].channels[from];
+            else
+                reset_channel(g, c);
+            if (from != c) counts_changed = true;
+            kept_channel_ = from < source_count;
+            channel_as_base(g, c, prefix + ".");
             current_group_index = g;
             current_channel_index = c;
             current_channel = &gr.channels[c];
-            const std::string prefix = key + ".channels." + std::to_string(c + 1);
             if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".");
         }
+        unique_channels(g);
         group_references_from_flags(gr);
     }
     group_count = static_cast<uint16_t>(count);
     if (counts_changed) changed_.insert("groups");
 }
 
-// The rules that involve a changed value; what the program had before is
-// not reported again, nor what follows from a value already refused (the
-// program then holds the value that stands in for it).
+// The base record a list entry is, by its number (group: 3, channel: 5):
+// the one of its place, or one the file moved there (as the pages move the
+// records below a deleted one up). A number names a base record once.
+int Importer::moved_from(const YAML::Node& entry, const char* id_key, const std::string& key, int place, int base_count,
+                         std::map<int, std::string>& taken) {
+    const std::string id_path = key + "." + id_key;
+    int from = place;
+    if (entry[id_key]) {
+        lines_[id_path] = line_of(entry[id_key]);
+        std::string n = upper(text(entry[id_key], id_path).value_or(""));
+        if (family::IS_D && std::string(id_key) == "channel" && n == "AUX") n = std::to_string(family::CHANNEL_LIMIT);
+        const bool number = !n.empty() && n.size() < 4 && std::all_of(n.begin(), n.end(), ::isdigit);
+        const int v = number ? std::stoi(n) : 0;
+        if (v == place + 1) {
+            from = place;
+        } else if (v >= 1 && v <= base_count) {
+            from = v - 1;
+        } else {
+            error(id_path, n,
+                  std::string("allowed ") + std::to_string(place + 1) + " (its place in the list)" +
+                      (base_count ? ", or the number of the base's " + std::string(id_key) + " it is, 1 to " +
+                                        std::to_string(base_count)
+                                  : ""));
+            return place;
+        }
+    }
+    if (from >= base_count) return from;
+    const auto [at, fresh] = taken.emplace(from, id_path);
+    if (!fresh) {
+        lines_.emplace(id_path, line_of(entry));
+        error(id_path, std::to_string(from + 1),
+              "the base's " + std::string(id_key) + " " + std::to_string(from + 1) + " is taken by line " +
+                  std::to_string(line_for(at->second)) + " already");
+    }
+    return from;
+}
+
+// As the selcall page deletes a menu: a channel the file leaves as it was
+// follows its menu to its new number, and loses selcall (and the emergency
+// channel) when its menu is gone.
+void Importer::menu_references_follow(int base_count) {
+    if (stated("groups")) return;  // the file gives each channel's menu itself
+    for (int g = 0; g < std::min<int>(group_count, GROUP_RECORDS); ++g) {
+        for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
+            ChannelRecord& ch = groups[g].channels[c];
+            if (!ch.selcall_enable || ch.selcall_menu_number >= base_count) continue;
+            const int to = menu_moved_to_[ch.selcall_menu_number];
+            if (to == ch.selcall_menu_number) continue;
+            const std::string key = "groups." + std::to_string(g + 1) + ".channels." + std::to_string(c + 1) + ".selcall_menu";
+            if (to >= 0) {
+                ch.selcall_menu_number = static_cast<uint8_t>(to);
+                note(key, std::to_string(to + 1), "as its menu moved", "selcall.menus");
+            } else {
+                ch.selcall_enable = 0;
+                ch.selcall_menu_number = 0;
+                ch.emergency_channel_flag = 0;
+                note(key, "OFF", "as its menu is gone", "selcall.menus");
+            }
+            changed_.insert("groups");
+        }
+        group_references_from_flags(groups[g]);
+    }
+}
+
+// What the channel now in place c holds is what the file's values are compared with.
+void Importer::channel_as_base(int g, int c, const std::string& prefix) {
+    for (const Node& item : describe_channel_of(g, c).items) base_[prefix + item.key] = item.text;
+}
+
+// A group has one emergency channel and (family D) one PRI1 and one PRI2
+// channel: two of them are refused naming both, never settled by their order.
+void Importer::unique_channels(int g) {
+    const GroupRecord& gr = groups[g];
+    const struct {
+        const char* key;
+        const char* text;
+        sr::Rule rule;
+        uint8_t ChannelRecord::*flag;
+    } kinds[] = {{"emergency_channel", "ON", sr::Rule::set_emergency_ch, &ChannelRecord::emergency_channel_flag},
+                 {"priority_channel", "PRI1", sr::Rule::set_priority_ch, &ChannelRecord::pri1_channel_flag},
+                 {"priority_channel", "PRI2", sr::Rule::set_priority_ch, &ChannelRecord::pri2_channel_flag}};
+    const std::string group = "groups." + std::to_string(g + 1) + ".channels.";
+    for (const auto& k : kinds) {
+        if (family::IS_A && k.flag != &ChannelRecord::emergency_channel_flag) continue;
+        int first = -1;
+        for (int c = 0; c < std::min<int>(gr.channel_count, CHANNELS_PER_GROUP); ++c) {
+            if (!(gr.channels[c].*k.flag)) continue;
+            if (first < 0) {
+                first = c;
+                continue;
+            }
+            const std::string first_key = group + std::to_string(first + 1) + "." + k.key;
+            const std::string key = group + std::to_string(c + 1) + "." + k.key;
+            lines_.emplace(key, line_for(group + std::to_string(c + 1)));
+            const int first_line = lines_.count(first_key) ? lines_[first_key] : line_for(group + std::to_string(first + 1));
+            error(key, k.text,
+                  std::string(sr::rule_text(k.rule)) + ", channel " + std::to_string(first + 1) + " (line " +
+                      std::to_string(first_line) + ") is " + k.text + " too; a group has one");
+            refused_.insert(first_key);
+        }
+    }
+}
+
+std::string finding_signature(const Finding& f) { return f.keys.front() + '\x1f' + f.text + '\x1f' + f.message; }
+
+// Every rule the program breaks now and did not break before, at the line of
+// the value it is about (or of a value it involves that the file gives),
+// naming the other values of the file it involves; not what follows from a
+// value already refused (the program then holds the value that stands in for it).
 void Importer::report_findings() {
     for (const Finding& f : check_program()) {
-        if (refused_.count(f.keys.front())) continue;
-        const auto changed = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) {
-            if (changed_.count(k)) return true;
-            // A list that changed length changes every rule about it.
-            return (k == "groups" || k == "selcall.menus") && changed_.count(k);
-        });
-        if (changed == f.keys.end()) continue;
-        std::string key = f.keys.front();
+        if (refused_.count(f.keys.front()) || base_findings_.count(finding_signature(f))) continue;
+        const std::string& key = f.keys.front();
         if (!lines_.count(key)) {
-            lines_[key] = lines_.count(*changed) ? lines_[*changed] : root_line_;
+            const auto given = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) { return lines_.count(k) != 0; });
+            lines_[key] = given != f.keys.end() ? lines_[*given] : root_line_;
         }
-        error(key, f.text, f.message);
+        std::string with;
+        for (size_t i = 1; i < f.keys.size(); ++i)
+            if (changed_.count(f.keys[i]) && lines_.count(f.keys[i]) && lines_[f.keys[i]] != lines_[key])
+                with += (with.empty() ? " (with " : ", ") + display_key(f.keys[i]) + " at line " + std::to_string(lines_[f.keys[i]]);
+        error(key, f.text, f.message + (with.empty() ? "" : with + ")"));
     }
+}
+
+// The bytes no setting covers, into the image that encoding then writes the
+// settings over. A byte a setting gives now (a channel added where the file
+// had free bytes) is left to the setting.
+void Importer::raw_bytes(const YAML::Node& r) {
+    if (!is_map(r, "raw")) return;
+    bool written[IMAGE_SIZE];
+    bytes_encoded(written);
+    for (const auto& kv : r) {
+        const std::string address = kv.first.Scalar();
+        const std::string key = "raw." + address;
+        lines_[key] = line_of(kv.second);
+        const std::optional<std::string> t = text(kv.second, key);
+        if (t && !raw_row(key, address, *t, written))
+            note(key, address, "a setting gives some of these bytes now; it is left to the setting", key);
+    }
+}
+
+// One row; false when a byte of it is a setting's now.
+bool Importer::raw_row(const std::string& key, const std::string& address, const std::string& text, const bool* written) {
+    unsigned row = 0;
+    const bool address_ok = address.size() == 5 && address.rfind("0x", 0) == 0 &&
+                            std::all_of(address.begin() + 2, address.end(), ::isxdigit) &&
+                            (row = static_cast<unsigned>(std::stoul(address.substr(2), nullptr, 16))) % RAW_ROW == 0 &&
+                            row < IMAGE_SIZE;
+    if (!address_ok) {
+        error(key, address, "not a row's address, allowed 0x000 to 0x7F0 in steps of 0x010");
+        return true;
+    }
+    std::vector<std::string> bytes;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) bytes.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    const auto is_byte = [](const std::string& b) {
+        return b == RAW_SETTING_BYTE || (b.size() == 2 && std::isxdigit(static_cast<unsigned char>(b[0])) &&
+                                         std::isxdigit(static_cast<unsigned char>(b[1])));
+    };
+    if (bytes.size() != RAW_ROW || !std::all_of(bytes.begin(), bytes.end(), is_byte)) {
+        error(key, text, "allowed 16 bytes, each two hex digits or -- where a setting gives it");
+        return true;
+    }
+    bool all_taken = true;
+    for (int i = 0; i < RAW_ROW; ++i) {
+        if (bytes[i] == RAW_SETTING_BYTE) continue;
+        if (written[row + i]) {
+            all_taken = false;
+            continue;
+        }
+        radio_image[row + i] = static_cast<uint8_t>(std::stoul(bytes[i], nullptr, 16));
+    }
+    return all_taken;
 }
 
 std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     for (const FlatValue& v : flatten(describe_program())) base_[v.key] = v.text;
+    if (rules)
+        for (const Finding& f : check_program()) base_findings_.insert(finding_signature(f));
+    root_.reset(root);
     root_line_ = line_of(root);
     if (!root.IsMap()) {
         errors_.push_back({root_line_, "", "", "a program in YAML is a map of keys (family, header, factory, ...)"});
         return errors_;
     }
-    known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups"});
+    known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups", "raw"});
     if (root["family"]) {
         lines_["family"] = line_of(root["family"]);
         const auto f = text(root["family"], "family");
@@ -701,12 +1033,15 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
                                     static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
     }
     if (root["header"]) header(root["header"]);
-    if (root["factory"]) factory(root["factory"], static_cast<bool>(root["groups"]));
+    const uint8_t delay_before = initial_data.tx_b_delay;
+    if (root["factory"]) factory(root["factory"]);
     if (root["common"]) common(root["common"]);
+    delay_follow_ups(delay_before);
     if (root["dtmf"]) dtmf(root["dtmf"]);
     if (root["selcall"]) selcall(root["selcall"]);
     if (root["groups"]) groups_of(root["groups"]);
     if (rules) report_findings();
+    if (root["raw"]) raw_bytes(root["raw"]);
     std::stable_sort(errors_.begin(), errors_.end(), [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
     return errors_;
 }
@@ -727,6 +1062,35 @@ std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* 
     std::vector<ImportError> errors = importer.run(root, rules);
     if (model_changed) *model_changed = importer.model_changed();
     return errors;
+}
+
+std::vector<ImportError> import_setting(const std::string& key, const std::string& text, int line) {
+    // The program as export writes it, with the one value changed: every
+    // other value reads as the program has it and is left alone.
+    YAML::Node root = YAML::Load(render_yaml(describe_program()));
+    YAML::Node at;
+    at.reset(root);
+    for (size_t from = 0; at;) {
+        const size_t dot = key.find('.', from);
+        const std::string part = key.substr(from, dot == std::string::npos ? std::string::npos : dot - from);
+        YAML::Node next = at.IsSequence() ? list_entry(at, part) : at.IsMap() ? YAML::Node(at[part]) : YAML::Node();
+        if (!next.IsDefined() || next.IsNull()) {
+            at.reset(YAML::Node(YAML::NodeType::Undefined));
+            break;
+        }
+        at.reset(next);
+        if (dot == std::string::npos) break;
+        from = dot + 1;
+    }
+    if (!at.IsDefined() || !at.IsScalar() || key == "family")
+        return {{line, display_key(key), text, "not a setting's key (the keys are export's, as diff --json names them)"}};
+    at = bytes_as_characters(text);
+    YAML::Emitter e;
+    e << root;
+    Importer importer(key);
+    std::vector<ImportError> problems = importer.run(YAML::Load(e.c_str()), true);
+    for (ImportError& p : problems) p.line = line;
+    return problems;
 }
 
 char yaml_family(const std::string& text) {

@@ -11,15 +11,29 @@ struct ImportError {
     std::string key;    // as display_key shows it
     std::string value;
     std::string message;
+    // Not an error: what a follow-up of the pages changed among the values
+    // the file leaves unstated (a new band erasing the channels, ...).
+    bool note = false;
 };
 
-// Applies `text` (a YAML document) to the program in memory. Values equal to
-// the program's own are left as they are (and not checked again); every
-// changed value must be one the screens offer, and with `rules` every rule
-// that involves a changed value is applied too. Returns every error; the
-// program in memory is not to be used when there is one.
+// Applies `text` (a YAML document) to the program in memory. A value is
+// compared, when it is applied, with the program's own as it then reads (a
+// hold time at the speed the file gives, a frequency in the band the file
+// gives): one that reads the same is left as it is (and not checked again);
+// every other must be one the screens offer. The pages' follow-ups change
+// only what the file leaves out, each said in a note. With `rules` every
+// screen rule the program did not break before is applied too. Returns the
+// errors and the notes; the program in memory is not to be used when there
+// is an error.
 // `*model_changed` tells whether anything but the header texts changed.
 std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* model_changed = nullptr);
+
+// One stated setting onto the program in memory, checked as import checks a
+// file's value, with the pages' follow-ups and rules: `key` as diff --json
+// names it ("common.busy_led", "groups.1.channels.2.rx_frequency"), `text`
+// its value as a file states it. Each problem carries `line` (the line of
+// the caller's file, a roster's row); none: the setting is applied.
+std::vector<ImportError> import_setting(const std::string& key, const std::string& text, int line);
 
 // The `family:` of a YAML program: 'A', 'D', or 0 when it has none.
 char yaml_family(const std::string& text);

@@ -1,0 +1,154 @@
+// The pages and qd6tool read one rule book: each setting of the book is on a
+// page and in the tool, and for every setting a page steps along, the values
+// the page offers are the values the tool allows (the tool's highest value,
+// one step Right on the page, is the tool's lowest).
+#include "tool/tool_fixture.hpp"
+
+#include <set>
+#include <sstream>
+
+#include "edit/page_tables.hpp"
+#include "family/family.hpp"
+#include "image/setting_book.hpp"
+#include "platform/keys.hpp"
+#include "tool/settings.hpp"
+
+namespace tool_test {
+namespace {
+
+using page_fields::Field;
+using page_fields::Step;
+using tool::Scalar;
+
+struct PagePair {
+    const char* page;
+    std::span<const Field> fields;
+    std::vector<Scalar> scalars;
+};
+
+std::vector<Scalar> all_of(const std::vector<tool::Section>& sections) {
+    std::vector<Scalar> out;
+    for (const tool::Section& s : sections) out.insert(out.end(), s.scalars.begin(), s.scalars.end());
+    return out;
+}
+
+std::vector<PagePair> page_pairs() {
+    return {{"INITIAL PROGRAM", initial_program_fields(), all_of(tool::factory_sections())},
+            {"page 1", page1_fields(), all_of(tool::common_sections())},
+            {"page 2", page2_fields(), all_of(tool::dtmf_sections())},
+            {"page 3", page3_fields(), tool::menu_scalars()},
+            {"page 4", page4_fields(), tool::channel_scalars()}};
+}
+
+const Scalar* tool_setting(const std::vector<Scalar>& scalars, const char* label) {
+    for (const Scalar& s : scalars)
+        if (!s.shown_only && s.set && tool::trim_label(s.label) == tool::trim_label(label)) return &s;
+    return nullptr;
+}
+
+// One step Right on the page from the tool's value v, read back as the tool
+// reads it. A field over a model byte steps the model the tool reads; one
+// with an editor of its own (load and store, which act on the channel the
+// page shows) steps the number itself.
+int step_right(const Field& f, const Scalar& s, int v) {
+    if (!f.ref) return page_fields::step_value(f.step, v, KEY_RIGHT);
+    s.set(v);
+    page_fields::set_field_value(f, page_fields::step_value(f.step, page_fields::field_value(f), KEY_RIGHT));
+    return s.get();
+}
+
+// What differs between a page field and the tool's setting of the same
+// label, on the program in memory: "" when they agree.
+std::string drift(const Field& f, const Scalar& s) {
+    const std::vector<int> allowed = tool::allowed_values(s);
+    std::ostringstream why;
+    if (allowed.empty()) return "the tool allows nothing";
+    // The tool's highest value, one step Right on the page: the lowest.
+    const int after_highest = step_right(f, s, allowed.back());
+    if (f.step.kind != Step::two_choice && after_highest != allowed.front())
+        why << "Right from the tool's highest " << allowed.back() << " gives " << after_highest
+            << ", the tool's lowest is " << allowed.front() << "; ";
+    // Every value the page steps through, from the tool's lowest on.
+    std::set<int> page_values;
+    for (int v = allowed.front(), i = 0; i < 300 && page_values.insert(v).second; ++i) v = step_right(f, s, v);
+    if (page_values != std::set<int>(allowed.begin(), allowed.end()))
+        why << "the page steps through " << page_values.size() << " values, the tool allows " << allowed.size();
+    return why.str();
+}
+
+// Page fields the tool reads with keys of their own rather than one value:
+// an ID memory's format (with its code, dtmf.id_memories), a channel's tone
+// kind and DCS phases (with its tone keys), and its tag (a text).
+bool read_by_its_own_keys(const char* label) {
+    const std::string l = tool::trim_label(label);
+    namespace st = setting_texts;
+    return l.rfind("MEMORY ", 0) == 0 || l == tool::trim_label(st::LABEL_TONE_SELECT) ||
+           l == tool::trim_label(st::LABEL_RX_DCS_PHASE) || l == tool::trim_label(st::LABEL_TX_DCS_PHASE) ||
+           l == tool::trim_label(st::LABEL_CHANNEL_TAG) || l == "MODIFY/DELETE SELECT";  // the last an action
+}
+
+class RuleBookTest : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        build_program();  // a menu and a channel for pages 3 and 4 to act on, as the tool does
+        tool::current_menu = &selcall_menus[0];
+        tool::current_group_index = tool::current_channel_index = 0;
+        tool::current_channel = &page4_channel();
+    }
+};
+
+TEST_F(RuleBookTest, EveryStepOfAPageAgreesWithTheToolsAllowedValues) {
+    int tied = 0;
+    for (const PagePair& p : page_pairs()) {
+        for (const Field& f : p.fields) {
+            if (f.step.kind == Step::none || (!f.ref && !f.load)) continue;
+            SCOPED_TRACE(std::string(p.page) + " " + f.label);
+            const Scalar* s = tool_setting(p.scalars, f.label);
+            if (!s && read_by_its_own_keys(f.label)) continue;
+            if (!s) {
+                ADD_FAILURE() << "a page setting the tool does not have";
+                continue;
+            }
+            EXPECT_EQ(drift(f, *s), "");
+            ++tied;
+        }
+    }
+    EXPECT_GE(tied, 40);
+}
+
+// The tie test catches a pair that has drifted apart.
+TEST_F(RuleBookTest, ADriftedPairIsCaught) {
+    const Field page{.label = "TX TIMEOUT TIME(sec):", .ref = [] { return &common_data.tx_timeout_time; },
+                     .step = page_fields::range(0, 16)};
+    Scalar tool = {.key = "tx_timeout_time", .label = page.label, .get = [] { return int{common_data.tx_timeout_time}; },
+                   .set = [](int v) { common_data.tx_timeout_time = static_cast<uint8_t>(v); }, .lo = 0, .hi = 15};
+    EXPECT_NE(drift(page, tool), "");
+    tool.hi = 16;
+    EXPECT_EQ(drift(page, tool), "");
+}
+
+// A setting written into the book is on a page and in the tool, under its key.
+TEST_F(RuleBookTest, EverySettingOfTheBookIsOnAPageAndInTheTool) {
+    for (const setting_book::Setting* b : setting_book::ALL) {
+        if (family::IS_A && b == &setting_book::A_POSITION) continue;  // family D's
+        // Family D's page 1 has no PRIORITY DELAY TIME; its radio is sent the byte all the same.
+        const bool page_of_this_family = !(family::IS_D && b == &setting_book::PRIORITY_DELAY);
+        SCOPED_TRACE(b->key);
+        bool on_page = false, in_tool = false;
+        for (const PagePair& p : page_pairs()) {
+            const std::string_view label = b->label;
+            for (const Field& f : p.fields)
+                if (label == f.label) on_page = true;
+            for (const Scalar& s : p.scalars)
+                if (std::string_view(s.key) == b->key && label == s.label && s.lo == b->lo && s.hi == b->hi &&
+                    s.off == b->off)
+                    in_tool = true;
+        }
+        EXPECT_EQ(on_page, page_of_this_family);
+        EXPECT_TRUE(in_tool);
+    }
+}
+
+}  // namespace
+}  // namespace tool_test
