@@ -29,15 +29,18 @@ constexpr int most_of_all(Member member) {
 #error "choose one model family"
 #elif defined(QD6_FAMILY_A)
 inline constexpr const Descriptor& THIS_FAMILY = FAMILY_A;
+inline constexpr bool IS_A = true;
 #elif defined(QD6_FAMILY_D)
 inline constexpr const Descriptor& THIS_FAMILY = FAMILY_D;
+inline constexpr bool IS_A = false;
 #else
 #error "define QD6_FAMILY_A or QD6_FAMILY_D"
 #endif
 
 inline constexpr char LETTER = THIS_FAMILY.letter;
-inline constexpr bool IS_A = &THIS_FAMILY == &FAMILY_A;
-inline constexpr bool IS_D = &THIS_FAMILY == &FAMILY_D;
+// Set with THIS_FAMILY above: comparing the two descriptors' addresses is no
+// constant expression for every compiler (gcc with the sanitizers refuses it).
+inline constexpr bool IS_D = !IS_A;
 
 inline constexpr const char* RELEASE_LABEL = THIS_FAMILY.release_label;
 inline constexpr const char* PROGRAM_TITLE = THIS_FAMILY.program_title;
