@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures
+.PHONY: all build test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures \
+	windows test-windows package-windows deps-windows
 
 all: build
 
@@ -89,3 +90,18 @@ demos: build
 # Retakes the README's screen captures from the programs (make test checks them).
 captures: build
 	./scripts/captures.py --bin $(BUILD) --update
+
+# Windows: the programs cross-built with MinGW-w64 into build-windows/, their
+# tests run under Wine (a Wine prefix of the build's own), the installer and
+# a portable .zip. The cross tools, Wine and NSIS are installed for these only.
+WINDOWS_BUILD ?= build-windows
+
+deps-windows:
+	@./scripts/deps.sh windows
+
+$(WINDOWS_BUILD)/CMakeCache.txt: | deps-windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+
+windows: deps-windows $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)

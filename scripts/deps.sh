@@ -30,6 +30,21 @@ dpkg-deb|dpkg|dpkg
 dpkg-shlibdeps|dpkg-dev|dpkg-dev
 "
 
+# The Windows build and its tests (make windows, test-windows,
+# package-windows): only with the argument "windows".
+WINDOWS_NEEDS="
+x86_64-w64-mingw32-g++-posix|g++-mingw-w64-x86-64-posix|mingw64-gcc-c++
+wine|wine|wine
+/usr/lib/wine/wine64|wine64|wine
+makensis|nsis|mingw32-nsis
+zip|zip|zip
+dpkg-source|dpkg-dev|dpkg-dev
+/usr/src/googletest/CMakeLists.txt|googletest|gtest-devel
+"
+if [ "${1:-}" = windows ]; then
+    NEEDS=$WINDOWS_NEEDS
+fi
+
 present() {
     case "$1" in
         /*)

@@ -1,10 +1,7 @@
 #include "launcher/launcher.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "frame/kit.hpp"
 #include "platform/dos.hpp"
@@ -142,24 +139,12 @@ void set_programmer_directory(const std::string& dir) { g_programmer_dir = dir; 
 
 std::string programmer_directory(std::string* error) {
     if (!g_programmer_dir.empty()) return g_programmer_dir;
-    std::vector<char> buf(4096);
-    for (;;) {
-        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) {
-            if (error) *error = std::string(programmer_name(model)) +
-                                ": the launcher's own directory is unknown (" + std::strerror(errno) + ")";
-            return "";
-        }
-        if (static_cast<size_t>(n) < buf.size()) {
-            std::string exe(buf.data(), static_cast<size_t>(n));
-            size_t slash = exe.rfind('/');
-            if (slash == std::string::npos) break;
-            return slash == 0 ? std::string("/") : exe.substr(0, slash);
-        }
-        buf.resize(buf.size() * 2);  // the path filled the buffer: it may be cut
-    }
-    if (error) *error = std::string(programmer_name(model)) + ": the launcher's own directory is unknown";
-    return "";
+    std::string why;
+    std::string dir = platform::own_directory(&why);
+    if (dir.empty() && error)
+        *error = std::string(programmer_name(model)) + ": the launcher's own directory is unknown" +
+                 (why.empty() ? "" : " (" + why + ")");
+    return dir;
 }
 
 void draw_launcher_screen() {

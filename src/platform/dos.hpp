@@ -27,4 +27,8 @@ int run_shell(const char* banner = nullptr);
 // program could not be started.
 int run_program(const std::string& path, const std::vector<std::string>& args, std::string* error);
 
+// The directory that holds this program's own executable file; "" when it
+// cannot be told, with *error set to the system's reason (or "").
+std::string own_directory(std::string* error);
+
 }  // namespace platform

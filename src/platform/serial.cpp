@@ -13,11 +13,16 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/clock.hpp"
 
 namespace platform {
+
+struct SerialPort::Native {
+    struct termios saved {};  // the device's settings before open
+};
 
 namespace {
 
@@ -132,6 +137,7 @@ std::string serial_open_error(const std::string& path, int err) {
     return text;
 }
 
+SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::fail(const std::string& text) {
@@ -158,9 +164,10 @@ bool SerialPort::open(const std::string& path) {
     slot_ = claim_slot(fd_);
     exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
     note_exclusive(slot_, exclusive_);
-    if (tcgetattr(fd_, &saved_) != 0) return fail(path + ": " + std::strerror(errno));
+    native_ = std::make_unique<Native>();
+    if (tcgetattr(fd_, &native_->saved) != 0) return fail(path + ": " + std::strerror(errno));
     have_saved_ = true;
-    note_saved(slot_, saved_);
+    note_saved(slot_, native_->saved);
     if (!configure()) return false;
 
     // Cables that take their power from the modem lines need DTR and RTS up;
@@ -194,7 +201,7 @@ bool SerialPort::configure() {
 
 void SerialPort::close() {
     if (fd_ < 0) return;
-    if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &saved_);
+    if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &native_->saved);
     have_saved_ = false;
     // The exclusive mark stays with the device, not with this descriptor: on a
     // pseudo-terminal whose other end stays open it would outlive the close

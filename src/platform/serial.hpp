@@ -3,9 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include <termios.h>
 
 #include "platform/line_trace.hpp"
 
@@ -52,7 +51,7 @@ public:
 // gives the device back with the settings it had before.
 class SerialPort : public SerialLine {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -88,7 +87,10 @@ private:
     bool said_readable_ = false;  // the last wait reported input
     std::string path_;
     std::string error_;
-    struct termios saved_ {};  // the device's settings before open
+    // The system's own record of the open device: the settings it had before
+    // open (and on Windows its handle, fd_ being 0 while it is open).
+    struct Native;
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace platform

@@ -1,0 +1,131 @@
+// The DOS services on Windows: the date, child programs and the command shell.
+#include "platform/dos.hpp"
+
+#include <cstdio>
+#include <cwchar>
+
+#include "platform/screen.hpp"
+#include "platform/win32/wide.hpp"
+
+namespace platform {
+
+namespace {
+std::optional<Date> g_fixed_today;
+
+// One argument as the C runtime of the child takes its command line apart:
+// quoted when it holds a blank or a quote, backslashes before a quote doubled.
+std::wstring quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+// A path as Windows writes it; a program named without its extension is its .exe.
+std::wstring program_file(const std::string& path) {
+    std::wstring w = win32::widen(path);
+    for (wchar_t& c : w)
+        if (c == L'/') c = L'\\';
+    const size_t name = w.find_last_of(L'\\');
+    if (w.find(L'.', name == std::wstring::npos ? 0 : name) == std::wstring::npos) w += L".exe";
+    return w;
+}
+
+// Starts the program itself, never one found on PATH, on this console, and
+// waits; the caller has handed the console over.
+int spawn_and_wait(const std::wstring& file, const std::vector<std::string>& args, const std::string& shown,
+                   std::string* error) {
+    std::wstring line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += L' ';
+        line += quoted(i == 0 ? file : win32::widen(args[i]));
+    }
+    if (line.empty()) line = quoted(file);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(file.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        if (error) *error = shown + ": " + win32::system_message(GetLastError());
+        return -1;
+    }
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+Date today() {
+    if (g_fixed_today) return *g_fixed_today;
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    return Date{local.wYear, local.wMonth, local.wDay};
+}
+
+void set_today_for_tests(std::optional<Date> date) { g_fixed_today = date; }
+
+int run_program(const std::string& path, const std::vector<std::string>& args, std::string* error) {
+    suspend_screen();
+    const std::wstring file = program_file(path);
+    int rc = spawn_and_wait(file, args, win32::narrow(file), error);
+    resume_screen();
+    return rc;
+}
+
+int run_shell(const char* banner) {
+    wchar_t comspec[MAX_PATH] = {};
+    std::wstring shell;
+    const DWORD n = GetEnvironmentVariableW(L"COMSPEC", comspec, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) shell = comspec;
+    wchar_t system_dir[MAX_PATH] = {};
+    const UINT m = GetSystemDirectoryW(system_dir, MAX_PATH);
+    const std::wstring fallback = std::wstring(system_dir, m) + L"\\cmd.exe";
+    if (shell.empty()) shell = fallback;
+    std::string error;
+    suspend_screen();
+    if (banner) {
+        std::fputs(banner, stdout);
+        std::fflush(stdout);
+    }
+    int rc = spawn_and_wait(shell, {win32::narrow(shell)}, win32::narrow(shell), &error);
+    if (rc < 0 && shell != fallback) rc = spawn_and_wait(fallback, {win32::narrow(fallback)}, "cmd.exe", &error);
+    resume_screen();
+    return rc;
+}
+
+std::string own_directory(std::string* error) {
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0) {
+            if (error) *error = win32::system_message(GetLastError());
+            return "";
+        }
+        if (n < buf.size()) {
+            buf.resize(n);
+            break;
+        }
+        buf.resize(buf.size() * 2);  // the path filled the buffer: it may be cut
+    }
+    const size_t slash = buf.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        if (error) error->clear();
+        return "";
+    }
+    return win32::narrow(buf.substr(0, slash));
+}
+
+}  // namespace platform
