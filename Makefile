@@ -105,3 +105,9 @@ $(WINDOWS_BUILD)/CMakeCache.txt: | deps-windows
 
 windows: deps-windows $(WINDOWS_BUILD)/CMakeCache.txt
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows suite under Wine; the Wine prefix is build-windows/wine-prefix.
+# The end-to-end tests take the simulated radio from the Linux build.
+test-windows: windows build
+	cmake -S . -B $(WINDOWS_BUILD) -DQD6_HOST_BIN_DIR=$(CURDIR)/$(BUILD)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)

@@ -1,0 +1,62 @@
+"""qd6a.exe under Wine in a real terminal, against a simulated radio on COM1
+(a pseudo-terminal the Wine prefix maps to COM1): READ RADIO, the radio's
+configuration, QUIT with the console given back."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winelib  # noqa: E402
+from winelib import tmuxlib  # noqa: E402
+
+BIN, HOST_BIN = winelib.parse_dirs(sys.argv)
+QD6A = tmuxlib.program(BIN, "qd6a.exe")
+DEMO_A = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "DEMO-A.ROM")
+BOOT = 120.0  # the first start of a program in a new prefix
+
+
+def test_read_radio_on_a_mapped_com_port():
+    with winelib.WinePrefix() as wine, tmuxlib.Simulator(HOST_BIN, "--image", DEMO_A) as radio:
+        wine.map_com_port(1, radio.link)
+        with tmuxlib.Session(wine.command(QD6A, "-C1"), env=wine.env) as s:
+            s.wait_for("MAIN MENU", timeout=BOOT)
+            tmuxlib.menu_to(s, "READ RADIO")
+            s.send("Enter")
+            tmuxlib.answer_yes(s)
+            s.wait_for("DATA READING !!")
+            s.wait_for("MAIN MENU", timeout=60)
+            assert "ERROR" not in s.screen(), s.screen()
+
+            tmuxlib.menu_to(s, "RADIO CONFIGURATION")
+            s.send("Enter")
+            # The demo program's groups, as the radio held them.
+            s.wait_for("GROUP 3  HAS   3 CHANNELS")
+            s.send("Escape")
+
+            tmuxlib.menu_to(s, "QUIT")
+            s.send("Enter")
+            tmuxlib.answer_yes(s)
+            assert s.exit_status(timeout=30) == 0
+            # The console is the user's again: the menu is gone, the farewell shows.
+            screen = s.wait_for("End of Job")
+            assert "MAIN MENU" not in screen, screen
+
+
+def test_a_port_that_is_not_there_names_the_cause():
+    with winelib.WinePrefix() as wine:
+        env = dict(wine.env, QD6_COM2="COM150")
+        with tmuxlib.Session(wine.command(QD6A, "-C2"), env=env) as s:
+            s.wait_for("MAIN MENU", timeout=BOOT)
+            tmuxlib.menu_to(s, "READ RADIO")
+            s.send("Enter")
+            tmuxlib.answer_yes(s)
+            s.wait_for("EEPROM READ ERROR  !! Press any key to continue ...")
+            rows = s.rows()
+            assert rows[22].startswith(" COM150: no such port (not present"), rows[22]
+
+
+if __name__ == "__main__":
+    tmuxlib.run_tests([
+        test_read_radio_on_a_mapped_com_port,
+        test_a_port_that_is_not_there_names_the_cause,
+    ])
