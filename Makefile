@@ -111,3 +111,8 @@ windows: deps-windows $(WINDOWS_BUILD)/CMakeCache.txt
 test-windows: windows build
 	cmake -S . -B $(WINDOWS_BUILD) -DQD6_HOST_BIN_DIR=$(CURDIR)/$(BUILD)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# The installer qd6-<version>-windows-x64.exe and the portable .zip, written
+# into build-windows/.
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G "NSIS;ZIP"

@@ -42,3 +42,14 @@ if(QD6_HOST_BIN_DIR AND QD6_PYTHON AND QD6_TMUX)
     set_tests_properties(e2e_${name} PROPERTIES TIMEOUT 600)
   endforeach()
 endif()
+
+# `make package-windows`: the .zip's contents, and the installer and the
+# uninstaller run under Wine.
+find_program(QD6_MAKENSIS makensis)
+find_program(QD6_UNZIP unzip)
+if(QD6_MAKENSIS AND QD6_UNZIP)
+  add_test(NAME package_windows
+           COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/package/check_windows_package.sh ${CMAKE_BINARY_DIR}
+                   ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  set_tests_properties(package_windows PROPERTIES TIMEOUT 600)
+endif()
