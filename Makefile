@@ -99,7 +99,11 @@ WINDOWS_BUILD ?= build-windows
 deps-windows:
 	@./scripts/deps.sh windows
 
-$(WINDOWS_BUILD)/CMakeCache.txt: | deps-windows
+# yaml-cpp from the distribution's source package, built for Windows.
+$(WINDOWS_BUILD)/deps/.done: | deps-windows
+	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_BUILD) cmake/mingw-w64-x86_64.cmake
+
+$(WINDOWS_BUILD)/CMakeCache.txt: | deps-windows $(WINDOWS_BUILD)/deps/.done
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
 

@@ -1,13 +1,14 @@
 // The serial line a user names: a device path (/dev/ttyUSB0, the simulated
 // radio's pseudo-terminal), tcp://HOST:PORT or rfc2217://HOST:PORT (a port on
-// another machine served by ser2net). Owns whichever kind the name gives and
-// is the line to the radio link, which never knows which kind it has.
+// another machine served by ser2net). Holds the one line the name's form
+// gives and passes everything to it: the radio link never knows which kind it
+// has.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "platform/network_line.hpp"
 #include "platform/serial.hpp"
 
 namespace platform {
@@ -18,30 +19,28 @@ public:
     NamedLine(const NamedLine&) = delete;
     NamedLine& operator=(const NamedLine&) = delete;
 
-    // Opens the line `name` names and sets it up. False with error() set when
-    // it cannot be opened or does not take 9600 baud, 8 data bits, 2 stop bits.
-    bool open(const std::string& name);
-    void close();
-    bool is_open() const { return network_ ? net_.is_open() : local_.is_open(); }
+    bool open(const std::string& name) override;
+    void close() override;
+    bool is_open() const override { return line_ && line_->is_open(); }
     // The name it was opened by.
-    const std::string& path() const { return network_ ? net_.path() : local_.path(); }
-    const std::string& error() const { return network_ ? net_.error() : local_.error(); }
-    // True once the device has hung up or the connection dropped.
-    bool gone() const { return network_ ? net_.gone() : local_.gone(); }
-    // Sets the line up again where it can be, and checks that it holds.
-    bool configure() { return network_ ? net_.configure() : local_.configure(); }
+    const std::string& path() const { return name_; }
+    const std::string& error() const override { return line_ ? line_->error() : SerialLine::error(); }
+    bool gone() const override { return line_ && line_->gone(); }
+    bool configure() override { return line_ && line_->configure(); }
     bool is_network() const { return network_; }
 
-    bool write_all(const uint8_t* data, size_t n) override { return line().write_all(data, n); }
-    long read_some(uint8_t* buf, size_t n) override { return line().read_some(buf, n); }
-    SerialWait wait_readable(uint32_t timeout_ms) override { return line().wait_readable(timeout_ms); }
-    void drain() override { line().drain(); }
+    bool write_all(const uint8_t* data, size_t n) override { return line_ && line_->write_all(data, n); }
+    long read_some(uint8_t* buf, size_t n) override { return line_ ? line_->read_some(buf, n) : -1; }
+    SerialWait wait_readable(uint32_t timeout_ms) override {
+        return line_ ? line_->wait_readable(timeout_ms) : SerialWait::gone;
+    }
+    void drain() override {
+        if (line_) line_->drain();
+    }
 
 private:
-    SerialLine& line() { return network_ ? static_cast<SerialLine&>(net_) : local_; }
-
-    SerialPort local_;
-    NetworkLine net_;
+    std::unique_ptr<SerialLine> line_;
+    std::string name_;
     bool network_ = false;
 };
 

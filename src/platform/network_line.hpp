@@ -39,21 +39,21 @@ public:
     static constexpr uint32_t SETTINGS_TIMEOUT_MS = 2000;
 
     NetworkLine() = default;
-    ~NetworkLine();
+    ~NetworkLine() override;
     NetworkLine(const NetworkLine&) = delete;
     NetworkLine& operator=(const NetworkLine&) = delete;
 
     // Connects to the line `name` names and, for rfc2217://, sets it up.
     // False with error() set, e.g. "tcp://10.0.0.5:4001: Connection refused".
-    bool open(const std::string& name);
-    void close();
-    bool is_open() const { return fd_ >= 0; }
+    bool open(const std::string& name) override;
+    void close() override;
+    bool is_open() const override { return fd_ >= 0; }
     const std::string& path() const { return name_; }
-    const std::string& error() const { return error_; }
+    const std::string& error() const override { return error_; }
     // True once the connection has dropped: nothing more will pass.
-    bool gone() const { return gone_; }
+    bool gone() const override { return gone_; }
     // True while the connection stands (and, for rfc2217://, its settings).
-    bool configure();
+    bool configure() override;
 
     bool write_all(const uint8_t* data, size_t n) override;
     long read_some(uint8_t* buf, size_t n) override;

@@ -28,11 +28,29 @@ void restore_serial_ports_for_exit();
 // What a wait for input ended with.
 enum class SerialWait { readable, timed_out, gone };
 
-// What the radio link needs of a line: the serial port below, or a stand-in
-// in tests and fuzzing.
+// A line to the radio: the serial port below, a network line, or a stand-in
+// in tests and fuzzing. The radio link uses the data side only; whoever holds
+// the line opens, checks and closes it through the same interface, whatever
+// kind it is. A stand-in is open from the start and never fails: the
+// defaults of the first group are its.
 class SerialLine {
 public:
     virtual ~SerialLine() = default;
+
+    // Opens the line `name` names and sets it up. False with error() set when
+    // it cannot be opened or does not take 9600 baud, 8 data bits, 2 stop bits.
+    virtual bool open(const std::string& /*name*/) { return true; }
+    // Gives the line back as it was found; nothing more passes.
+    virtual void close() {}
+    virtual bool is_open() const { return true; }
+    // Sets the line up again where it can be, and checks that it holds.
+    virtual bool configure() { return true; }
+    // Why the last open, set-up or transfer failed, with the line's name first.
+    virtual const std::string& error() const;
+    // True once the device has hung up or the connection dropped: nothing
+    // more will pass.
+    virtual bool gone() const { return false; }
+
     // Sends the bytes in one write() (continuing only after a partial write);
     // false when they cannot be sent.
     virtual bool write_all(const uint8_t* data, size_t n) = 0;
@@ -52,22 +70,21 @@ public:
 class SerialPort : public SerialLine {
 public:
     SerialPort();
-    ~SerialPort();
+    ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens `path` and sets the line up. False with error() set when the device
-    // cannot be opened, is taken by another program or is not a serial port.
-    bool open(const std::string& path);
-    void close();
-    bool is_open() const { return fd_ >= 0; }
+    // Opens the device `path` and sets the line up. False with error() set
+    // when the device cannot be opened, is taken by another program or is not
+    // a serial port.
+    bool open(const std::string& path) override;
+    void close() override;
+    bool is_open() const override { return fd_ >= 0; }
     const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }
-    // True once the device has hung up or failed: nothing more will pass.
-    bool gone() const { return gone_; }
-
+    const std::string& error() const override { return error_; }
+    bool gone() const override { return gone_; }
     // Sets the line up again (9600 8N2 raw) and checks that it took.
-    bool configure();
+    bool configure() override;
 
     bool write_all(const uint8_t* data, size_t n) override;
     long read_some(uint8_t* buf, size_t n) override;

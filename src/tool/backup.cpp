@@ -1,12 +1,8 @@
 #include "tool/backup.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/whole_files.hpp"
 
 namespace tool {
 namespace {
@@ -16,21 +12,9 @@ bool safe_char(unsigned char c) {
            c == '-';
 }
 
-std::string home_directory() {
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return home;
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
-    return "";
-}
-
 }  // namespace
 
-std::string state_directory() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/qd6";
-    std::string home = home_directory();
-    return home.empty() ? "" : home + "/.local/state/qd6";
-}
+std::string state_directory() { return platform::user_state_directory(); }
 
 std::string port_file_part(const std::string& port) {
     std::string name = port;
@@ -60,17 +44,6 @@ std::string backup_path(const std::string& state_dir, std::time_t when, const st
     return state_dir + "/backups/" + stamp + "-" + port_file_part(port) + "-" + serial + ".ROM";
 }
 
-std::string make_directories(const std::string& dir) {
-    if (dir.empty()) return "no directory";
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : dir + ": not a directory";
-    size_t slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) {
-        std::string up = make_directories(dir.substr(0, slash));
-        if (!up.empty()) return up;
-    }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
-    return "";
-}
+std::string make_directories(const std::string& dir) { return platform::make_directories(dir); }
 
 }  // namespace tool

@@ -1,9 +1,7 @@
 #include "tool/dispatch.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
+#include "platform/dos.hpp"
+#include "platform/process.hpp"
 #include "tool/program_files.hpp"
 #include "tool/yaml_import.hpp"
 
@@ -55,29 +53,13 @@ char choose_family(const Options& o, std::string& error) {
     return 0;
 }
 
-std::string own_directory() {
-    std::vector<char> buf(4096);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return "";
-        if (static_cast<size_t>(n) < buf.size()) {
-            const std::string exe(buf.data(), static_cast<size_t>(n));
-            const size_t slash = exe.rfind('/');
-            if (slash == std::string::npos) return "";
-            return slash == 0 ? "/" : exe.substr(0, slash);
-        }
-        buf.resize(buf.size() * 2);
-    }
-}
+std::string own_directory() { return platform::own_directory(nullptr); }
 
 std::string run_family_tool(const std::string& dir, char family, int argc, const char* const* argv) {
     const std::string path = dir + "/qd6tool-" + static_cast<char>(family - 'A' + 'a');
-    std::vector<char*> args;
-    args.push_back(const_cast<char*>(path.c_str()));
-    for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
-    args.push_back(nullptr);
-    execv(path.c_str(), args.data());
-    return "cannot start " + path + ": " + std::strerror(errno);
+    std::vector<std::string> args{path};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    return platform::replace_process(path, args);
 }
 
 }  // namespace tool

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -11,9 +11,6 @@
 #include <ostream>
 #include <thread>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
@@ -23,7 +20,9 @@
 #include "link/radio_steps.hpp"
 #include "platform/clock.hpp"
 #include "platform/named_line.hpp"
+#include "platform/process.hpp"
 #include "platform/serial.hpp"
+#include "platform/whole_files.hpp"
 #include "storage/program_file.hpp"
 #include "tool/backup.hpp"
 #include "tool/commands.hpp"
@@ -44,35 +43,22 @@ constexpr int PROGRAM_BLOCKS = (IMAGE_SIZE - 0x040) / LINK_BLOCK_SIZE;
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_interrupts{0};
 
-extern "C" void on_stop_signal(int) {
+void on_stop_request() {
     // A second Ctrl-C does not wait for the blocks under way.
     if (g_interrupts.fetch_add(1) >= 1) {
         platform::restore_serial_ports_for_exit();
-        _exit(130);
+        std::_Exit(130);
     }
     g_stop.store(true);
 }
 
-// The signals that end a run stop it cleanly while it lasts.
+// The requests that end a run stop it cleanly while it lasts.
 class StopOnSignals {
 public:
-    StopOnSignals() {
-        g_stop = false;
-        g_interrupts = 0;
-        struct sigaction sa {};
-        sa.sa_handler = on_stop_signal;
-        sigemptyset(&sa.sa_mask);
-        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &sa, &old_[i]);
-    }
-    ~StopOnSignals() {
-        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &old_[i], nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
+    StopOnSignals() : guard_((g_stop = false, g_interrupts = 0, on_stop_request)) {}
 
 private:
-    static constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction old_[3] {};
+    platform::StopRequestGuard guard_;
 };
 
 // ---- one radio ---------------------------------------------------------------
@@ -155,8 +141,7 @@ bool save_backup(PortRun& r, const Job& job, std::string& error) {
     const std::string first = backup_path(job.state_dir, job.started, r.port, r.serial);
     std::string path = first;
     std::lock_guard lock(g_disk);
-    struct stat st {};
-    for (int n = 2; ::lstat(path.c_str(), &st) == 0; ++n)
+    for (int n = 2; platform::path_exists(path); ++n)
         path = first.substr(0, first.size() - 4) + "-" + std::to_string(n) + ".ROM";
     if (!write_whole_file(path, format_program_file(header, r.image), error)) return false;
     r.backup = path;
@@ -305,7 +290,7 @@ std::vector<std::unique_ptr<PortRun>> run_on_ports(const std::vector<std::string
         runs.back()->port = p;
     }
     (void)err;
-    FleetView view(stderr, isatty(STDERR_FILENO) == 1, ports);
+    FleetView view(stderr, platform::is_terminal(stderr), ports);
     StopOnSignals stop_on_signals;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < runs.size(); ++i) threads.emplace_back(RadioWork(i, *runs[i], job, view));

@@ -1,7 +1,7 @@
 // The network line against small servers inside the test, on 127.0.0.1: the
 // names it takes, a refused and an unreachable port, an RFC 2217 server that
 // does not take the settings, every byte value both ways, a dropped
-// connection.
+// connection, the named line before it is opened and after it is closed.
 #include "platform/named_line.hpp"
 #include "platform/network_line.hpp"
 
@@ -343,3 +343,29 @@ TEST(NamedLine, DevicePathsStayLocal) {
 }
 
 }  // namespace
+
+// Before any open, and after a close, the line refuses everything cleanly;
+// an open line's kind answers through the one interface.
+TEST(NamedLine, NeverOpenedOrClosedRefusesCleanly) {
+    platform::NamedLine line;
+    uint8_t b = 0;
+    EXPECT_FALSE(line.is_open());
+    EXPECT_FALSE(line.configure());
+    EXPECT_FALSE(line.gone());
+    EXPECT_EQ(line.error(), "");
+    EXPECT_FALSE(line.write_all(&b, 1));
+    EXPECT_EQ(line.read_some(&b, 1), -1);
+    EXPECT_EQ(line.wait_readable(10), platform::SerialWait::gone);
+    line.drain();
+    line.close();
+
+    LocalSocket listener;
+    const std::string url = local_url("tcp", listener.port());
+    ASSERT_TRUE(line.open(url)) << line.error();
+    EXPECT_TRUE(line.is_open());
+    EXPECT_TRUE(line.configure());
+    line.close();
+    EXPECT_FALSE(line.is_open());
+    EXPECT_FALSE(line.configure());
+    EXPECT_EQ(line.path(), url);
+}

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/screen.hpp"
+#include "platform/win32/process_util.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace platform {
@@ -12,45 +13,11 @@ namespace platform {
 namespace {
 std::optional<Date> g_fixed_today;
 
-// One argument as the C runtime of the child takes its command line apart:
-// quoted when it holds a blank or a quote, backslashes before a quote doubled.
-std::wstring quoted(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, L'\\');
-    return out + L"\"";
-}
-
-// A path as Windows writes it; a program named without its extension is its .exe.
-std::wstring program_file(const std::string& path) {
-    std::wstring w = win32::widen(path);
-    for (wchar_t& c : w)
-        if (c == L'/') c = L'\\';
-    const size_t name = w.find_last_of(L'\\');
-    if (w.find(L'.', name == std::wstring::npos ? 0 : name) == std::wstring::npos) w += L".exe";
-    return w;
-}
-
 // Starts the program itself, never one found on PATH, on this console, and
 // waits; the caller has handed the console over.
 int spawn_and_wait(const std::wstring& file, const std::vector<std::string>& args, const std::string& shown,
                    std::string* error) {
-    std::wstring line;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (i) line += L' ';
-        line += quoted(i == 0 ? file : win32::widen(args[i]));
-    }
-    if (line.empty()) line = quoted(file);
+    std::wstring line = win32::command_line(file, args);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -79,7 +46,7 @@ void set_today_for_tests(std::optional<Date> date) { g_fixed_today = date; }
 
 int run_program(const std::string& path, const std::vector<std::string>& args, std::string* error) {
     suspend_screen();
-    const std::wstring file = program_file(path);
+    const std::wstring file = win32::program_file(path);
     int rc = spawn_and_wait(file, args, win32::narrow(file), error);
     resume_screen();
     return rc;

@@ -1,0 +1,58 @@
+// The running program among others on POSIX.
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+void (*g_stop_handler)() = nullptr;
+struct sigaction g_old[std::size(STOP_SIGNALS)] {};
+
+extern "C" void on_stop_signal(int) {
+    if (g_stop_handler) g_stop_handler();
+}
+
+}  // namespace
+
+std::string replace_process(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    return "cannot start " + path + ": " + std::strerror(errno);
+}
+
+bool is_terminal(std::FILE* out) { return out && isatty(fileno(out)) == 1; }
+
+bool terminal_size(std::FILE* out, int& rows, int& columns) {
+    winsize w{};
+    const int fd = out ? fileno(out) : -1;
+    if (fd < 0 || ioctl(fd, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 || w.ws_col == 0) return false;
+    rows = w.ws_row;
+    columns = w.ws_col;
+    return true;
+}
+
+StopRequestGuard::StopRequestGuard(void (*handler)()) {
+    g_stop_handler = handler;
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) sigaction(STOP_SIGNALS[i], &sa, &g_old[i]);
+}
+
+StopRequestGuard::~StopRequestGuard() {
+    for (size_t i = 0; i < std::size(STOP_SIGNALS); ++i) sigaction(STOP_SIGNALS[i], &g_old[i], nullptr);
+    g_stop_handler = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+// Whole files by path on POSIX: read refusing what is not a regular file,
+// written in their directory by its descriptor.
+#include "platform/whole_files.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/files.hpp"
+
+namespace platform {
+
+namespace {
+
+std::string home_directory() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') return pw->pw_dir;
+    return "";
+}
+
+// $VARIABLE/qd6, else ~/FALLBACK/qd6.
+std::string user_directory(const char* variable, const char* fallback) {
+    const char* xdg = std::getenv(variable);
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/qd6";
+    std::string home = home_directory();
+    return home.empty() ? "" : home + "/" + fallback + "/qd6";
+}
+
+}  // namespace
+
+bool read_whole_file(const std::string& path, size_t limit, std::string& text, std::string& error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file";
+        return false;
+    }
+    text.clear();
+    char buf[4096];
+    while (text.size() <= limit) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    if (text.size() > limit) {
+        error = "file too large";
+        return false;
+    }
+    return true;
+}
+
+// replace_file works in a directory by its descriptor: the file's own
+// directory is opened for the write, and the current directory, which every
+// thread shares, is never changed.
+bool write_whole_file(const std::string& path, const std::string& contents, std::string& error) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        error = "no file name";
+        return false;
+    }
+    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const FileResult r = replace_file_at(dir_fd, name, contents);
+    const int saved_errno = errno;
+    close(dir_fd);
+    if (r == FileResult::ok) return true;
+    if (r == FileResult::write_protected) {
+        error = "the file is write-protected";
+        return false;
+    }
+    error = r == FileResult::no_space ? "not enough disk space" : std::strerror(saved_errno);
+    return false;
+}
+
+std::string make_directories(const std::string& dir) {
+    if (dir.empty()) return "no directory";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : dir + ": not a directory";
+    size_t slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::string up = make_directories(dir.substr(0, slash));
+        if (!up.empty()) return up;
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return dir + ": " + std::strerror(errno);
+    return "";
+}
+
+bool path_exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string user_state_directory() { return user_directory("XDG_STATE_HOME", ".local/state"); }
+std::string user_config_directory() { return user_directory("XDG_CONFIG_HOME", ".config"); }
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Whole files by path, for the command-line tool, whose threads share the
+// current directory and must not change it; and the user's own folders.
+#pragma once
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// Reads the regular file `path` whole, at most `limit` bytes ("file too
+// large" beyond); a device, a pipe or a directory is refused rather than
+// waited on. False with `error` set to the reason.
+bool read_whole_file(const std::string& path, size_t limit, std::string& bytes, std::string& error);
+// Replaces the file `path` by `contents` in its own directory, whole or not
+// at all (the rules of replace_file). False with `error` set to the reason.
+bool write_whole_file(const std::string& path, const std::string& contents, std::string& error);
+// Makes `dir` and the directories above it that are missing, for this user
+// alone: "" when it is there, else the reason.
+std::string make_directories(const std::string& dir);
+// True when something (a file, a directory, a link) is at `path`.
+bool path_exists(const std::string& path);
+
+// Where this user's state (backups, history) is kept: $XDG_STATE_HOME/qd6 or
+// ~/.local/state/qd6 on POSIX, %LOCALAPPDATA%\qd6 on Windows; "" when the
+// system cannot tell.
+std::string user_state_directory();
+// Where this user's settings of qd6 are: $XDG_CONFIG_HOME/qd6 or
+// ~/.config/qd6 on POSIX, %LOCALAPPDATA%\qd6 on Windows; "" when unknown.
+std::string user_config_directory();
+
+}  // namespace platform

@@ -1,0 +1,125 @@
+// Whole files by path on Windows, and the user's own folders under
+// %LOCALAPPDATA%\qd6.
+#include "platform/whole_files.hpp"
+
+#include <cstdlib>
+
+#include "platform/win32/wide.hpp"
+#include "platform/win32/win32_files.hpp"
+
+namespace platform {
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// A drive ("C:") or a share's root (\\server\share) is there or not; it is never made.
+bool is_root(const std::string& dir) {
+    if (dir.size() == 2 && dir[1] == ':') return true;
+    if (dir.size() > 2 && is_separator(dir[0]) && is_separator(dir[1])) {
+        const size_t server = dir.find_first_of("/\\", 2);
+        return server == std::string::npos || dir.find_first_of("/\\", server + 1) == std::string::npos;
+    }
+    return false;
+}
+
+std::string local_app_data() {
+    wchar_t buf[MAX_PATH];
+    DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return win32::narrow(std::wstring(buf, n));
+    n = GetEnvironmentVariableW(L"USERPROFILE", buf, MAX_PATH);
+    if (n > 0 && n < MAX_PATH) return win32::narrow(std::wstring(buf, n)) + "\\AppData\\Local";
+    return "";
+}
+
+}  // namespace
+
+bool read_whole_file(const std::string& path, size_t limit, std::string& text, std::string& error) {
+    const std::wstring w = win32::widen(path);
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = "a directory, not a file";
+        return false;
+    }
+    win32::Handle h(CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+        error = win32::system_message(GetLastError());
+        return false;
+    }
+    // A device or a pipe of that name would be waited on, not read.
+    if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+        error = "not a regular file";
+        return false;
+    }
+    text.clear();
+    char buf[4096];
+    while (text.size() <= limit) {
+        DWORD n = 0;
+        if (!ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) {
+            error = win32::system_message(GetLastError());
+            return false;
+        }
+        if (n == 0) break;
+        text.append(buf, n);
+    }
+    if (text.size() > limit) {
+        error = "file too large";
+        return false;
+    }
+    return true;
+}
+
+bool write_whole_file(const std::string& path, const std::string& contents, std::string& error) {
+    const size_t slash = path.find_last_of("/\\");
+    const std::string dir = slash == std::string::npos ? "" : (slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        error = "no file name";
+        return false;
+    }
+    SetLastError(0);
+    const FileResult r = win32::replace_file_in(win32::widen(dir), name, contents);
+    const DWORD e = GetLastError();
+    if (r == FileResult::ok) return true;
+    if (r == FileResult::write_protected) {
+        error = "the file is write-protected";
+    } else if (r == FileResult::no_space) {
+        error = "not enough disk space";
+    } else if (!win32::is_plain_file_name(name)) {
+        error = "not a name Windows takes for a file";
+    } else {
+        error = e ? win32::system_message(e) : "the file cannot be written";
+    }
+    return false;
+}
+
+std::string make_directories(const std::string& dir) {
+    if (dir.empty()) return "no directory";
+    const DWORD attributes = GetFileAttributesW(win32::widen(dir).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? "" : dir + ": not a directory";
+    if (is_root(dir)) return dir + ": no such drive";
+    const size_t slash = dir.find_last_of("/\\");
+    if (slash != std::string::npos && slash > 0) {
+        std::string up = make_directories(dir.substr(0, slash));
+        if (!up.empty()) return up;
+    }
+    // A folder under the user's profile is the user's alone by inheritance.
+    if (!CreateDirectoryW(win32::widen(dir).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return dir + ": " + win32::system_message(GetLastError());
+    return "";
+}
+
+bool path_exists(const std::string& path) {
+    return GetFileAttributesW(win32::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string user_state_directory() {
+    const std::string base = local_app_data();
+    return base.empty() ? "" : base + "\\qd6";
+}
+
+std::string user_config_directory() { return user_state_directory(); }
+
+}  // namespace platform
