@@ -55,8 +55,25 @@ def test_a_port_that_is_not_there_names_the_cause():
             assert rows[22].startswith(" COM150: no such port (not present"), rows[22]
 
 
+def test_a_small_console_shows_the_notice_and_can_be_left():
+    with winelib.WinePrefix() as wine:
+        with tmuxlib.Session(wine.command(QD6A), env=wine.env, size=(80, 24)) as s:
+            s.wait_for("qd6a needs a terminal of at least 80 x 25; this one is 80 x 24.", timeout=BOOT)
+            s.wait_for("Press Esc to leave qd6a.")
+            s.send("Escape")
+            s.wait_for("Are You Sure (Y/N)?")
+            s.send("n")
+            s.wait_until(lambda: "Are You Sure" not in s.screen(), "the question to go")
+            s.send("Escape")
+            s.wait_for("Are You Sure (Y/N)?")
+            s.send("y")
+            s.wait_for("End of Job")
+            assert s.exit_status(timeout=30) == 0
+
+
 if __name__ == "__main__":
     tmuxlib.run_tests([
         test_read_radio_on_a_mapped_com_port,
         test_a_port_that_is_not_there_names_the_cause,
+        test_a_small_console_shows_the_notice_and_can_be_left,
     ])
