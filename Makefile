@@ -5,7 +5,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all build test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures \
-	windows test-windows package-windows deps-windows
+	windows test-windows package-windows deps-windows bench-windows
 
 all: build
 
@@ -120,3 +120,8 @@ test-windows: windows build
 # into build-windows/.
 package-windows: windows
 	cd $(WINDOWS_BUILD) && cpack -G "NSIS;ZIP"
+
+# The Windows rows: qd6tool.exe read and program under Wine against qd6sim
+# --baud 9600, against the wire floor (bench/wine_bench.py).
+bench-windows: windows build
+	python3 bench/wine_bench.py --bin $(WINDOWS_BUILD) --host-bin $(CURDIR)/$(BUILD) --runs 3

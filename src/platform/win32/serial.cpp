@@ -1,8 +1,8 @@
 // The serial port on Windows: a COM port (\\.\COMn) opened for this program
 // alone, as Windows opens every COM port, set to 9600 baud, 8 data bits, no
 // parity, 2 stop bits through its DCB and read back. Waiting for input is a
-// read with a time-out (COMMTIMEOUTS): it returns as soon as a byte is there,
-// and what it read is kept for the next read_some.
+// read of one byte with a time-out (COMMTIMEOUTS): it returns as soon as the
+// byte is there, and the byte is kept for the next read_some.
 #include "platform/serial.hpp"
 
 #include <algorithm>
@@ -21,9 +21,8 @@ namespace {
 // counts as gone. A frame is at most a few dozen bytes; a working line takes
 // it at once.
 constexpr DWORD WRITE_STALL_MS = 2000;
-constexpr size_t LOOKAHEAD = 512;
-// Two byte times at 9600 baud: a pause this long ends a wait that has input.
-constexpr DWORD READ_INTERVAL_MS = 2;
+// A wait reads the first byte that comes and keeps it here for read_some.
+constexpr size_t LOOKAHEAD = 1;
 
 // The open ports with the settings they had, for the console's control
 // handler (its own thread) to give back when the program is ended.
@@ -106,10 +105,10 @@ struct SerialPort::Native {
 long SerialPort::Native::read(uint8_t* buf, size_t n, DWORD wait_ms) {
     if (wait_ms != read_wait) {
         COMMTIMEOUTS t{};
-        // Waiting: the read ends when the line has been quiet for a short
-        // interval after a byte (an answer's bytes come back to back), or at
-        // the time-out. Not waiting: what is there, at once.
-        t.ReadIntervalTimeout = wait_ms ? READ_INTERVAL_MS : MAXDWORD;
+        // Waiting: a read of one byte, which ends the moment it comes (or at
+        // the time-out); the rest of the answer is read without waiting. Not
+        // waiting: what is there, at once.
+        t.ReadIntervalTimeout = wait_ms ? 0 : MAXDWORD;
         t.ReadTotalTimeoutMultiplier = 0;
         t.ReadTotalTimeoutConstant = wait_ms;
         t.WriteTotalTimeoutConstant = WRITE_STALL_MS;

@@ -11,6 +11,7 @@ from winelib import tmuxlib  # noqa: E402
 
 BIN, HOST_BIN = winelib.parse_dirs(sys.argv)
 QD6A = tmuxlib.program(BIN, "qd6a.exe")
+QD6 = tmuxlib.program(BIN, "qd6.exe")
 DEMO_A = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "DEMO-A.ROM")
 BOOT = 120.0  # the first start of a program in a new prefix
 
@@ -71,9 +72,37 @@ def test_a_small_console_shows_the_notice_and_can_be_left():
             assert s.exit_status(timeout=30) == 0
 
 
+def test_the_launcher_starts_the_programmer_beside_it():
+    with winelib.WinePrefix() as wine:
+        with tmuxlib.Session(wine.command(QD6), env=wine.env) as s:
+            s.wait_for("INITIAL MENU", timeout=BOOT)
+            s.wait_until(lambda: tmuxlib.highlighted(s, "MODEL NAME"), "the bar on MODEL NAME")
+            # KL640(D/E/F), then EXECUTE: qd6d.exe from the launcher's folder.
+            s.send("Enter")
+            s.wait_for("Input Model Name(KL640(A/B/C),KL640(D/E/F))")
+            tmuxlib.press(s, "Right", lambda: tmuxlib.row_text(s, 24).strip() == "KL640(D/E/F)", "D offered")
+            s.send("Enter")
+            s.wait_until(lambda: "Input Model Name" not in s.screen(), "the choice stored")
+            for entry in ("MONITOR TYPE", "COMMUNICATION PORT", "EXECUTE"):
+                tmuxlib.press(s, "Down", lambda e=entry: tmuxlib.highlighted(s, e), "the bar on " + entry)
+            s.send("Enter")
+            s.wait_for("KL640(D/E/F) FORMAT PROGRAM", timeout=60)
+            s.wait_for("MAIN MENU")
+            s.wait_until(lambda: tmuxlib.highlighted(s, "PROGRAM RADIO"), "qd6d's bar")
+            s.send("Escape")
+            tmuxlib.answer_yes(s)
+            # Back in the launcher when the programmer has ended.
+            s.wait_for("INITIAL MENU", timeout=30)
+            s.wait_until(lambda: tmuxlib.highlighted(s, "EXECUTE"), "the bar on EXECUTE")
+            s.send("Escape")
+            s.wait_for("End of Job")
+            assert s.exit_status(timeout=30) == 0
+
+
 if __name__ == "__main__":
     tmuxlib.run_tests([
         test_read_radio_on_a_mapped_com_port,
         test_a_port_that_is_not_there_names_the_cause,
         test_a_small_console_shows_the_notice_and_can_be_left,
+        test_the_launcher_starts_the_programmer_beside_it,
     ])
