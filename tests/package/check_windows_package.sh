@@ -19,16 +19,20 @@ cleanup() {
 [ -n "${QD6_KEEP:-}" ] || trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# qd6tool comes along when it was built.
+tool=""
+[ -f qd6tool.exe ] && tool="bin/qd6tool.exe bin/qd6tool-a.exe bin/qd6tool-d.exe"
+
 top=${zip%.zip}
 listing=$(unzip -Z1 "$zip")
-for f in bin/qd6.exe bin/qd6a.exe bin/qd6d.exe doc/README.md doc/examples/DEMO-A.ROM doc/examples/DEMO-D.ROM; do
+for f in bin/qd6.exe bin/qd6a.exe bin/qd6d.exe $tool doc/README.md doc/examples/DEMO-A.ROM doc/examples/DEMO-D.ROM; do
     echo "$listing" | grep -qx "$top/$f" || fail "$zip lacks $f"
 done
 
 sh "$WINE_RUN" "$setup" /S '/D=C:\qd6' || fail "the installer failed"
 WINEPREFIX="$QD6_WINEPREFIX" wineserver -w
 root="$QD6_WINEPREFIX/drive_c/qd6"
-for f in bin/qd6.exe bin/qd6a.exe bin/qd6d.exe doc/README.md Uninstall.exe; do
+for f in bin/qd6.exe bin/qd6a.exe bin/qd6d.exe $tool doc/README.md Uninstall.exe; do
     [ -f "$root/$f" ] || fail "the installation lacks $f"
 done
 find "$QD6_WINEPREFIX/drive_c" -name 'qd6 KL640 programmer.lnk' | grep -q . || fail "no Start menu entry"

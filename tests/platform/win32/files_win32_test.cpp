@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "platform/files.hpp"
+#include "platform/whole_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,32 @@ TEST_F(WindowsFiles, FreeSpaceIsToldAndCanBeFixedForTests) {
     platform::set_free_space_for_tests(100);
     EXPECT_EQ(platform::free_disk_space(), std::optional<uint64_t>(100));
     platform::set_free_space_for_tests(std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// The tool's whole files: paths with either separator, folders made as
+// needed, and the reasons it gives.
+TEST_F(WindowsFiles, WholeFilesByPath) {
+    std::string error;
+    EXPECT_EQ(platform::make_directories((dir / "a" / "b").string()), "");
+    EXPECT_TRUE(platform::path_exists((dir / "a" / "b").string()));
+    const std::string file = (dir / "a").string() + "/b\\P.ROM";
+    EXPECT_TRUE(platform::write_whole_file(file, "contents", error)) << error;
+    std::string back;
+    EXPECT_TRUE(platform::read_whole_file(file, 100, back, error)) << error;
+    EXPECT_EQ(back, "contents");
+    EXPECT_FALSE(platform::read_whole_file(file, 3, back, error));
+    EXPECT_EQ(error, "file too large");
+    EXPECT_FALSE(platform::read_whole_file((dir / "a").string(), 100, back, error));
+    EXPECT_EQ(error, "a directory, not a file");
+    EXPECT_FALSE(platform::write_whole_file((dir / "COM1.ROM").string(), "x", error));
+    EXPECT_EQ(error, "not a name Windows takes for a file");
+    write("FILE", "x");
+    EXPECT_EQ(platform::make_directories((dir / "FILE").string()), (dir / "FILE").string() + ": not a directory");
+    EXPECT_NE(platform::user_state_directory().find("\\qd6"), std::string::npos);
 }
 
 }  // namespace
