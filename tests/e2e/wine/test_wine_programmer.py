@@ -13,7 +13,8 @@ BIN, HOST_BIN = winelib.parse_dirs(sys.argv)
 QD6A = tmuxlib.program(BIN, "qd6a.exe")
 QD6 = tmuxlib.program(BIN, "qd6.exe")
 DEMO_A = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "DEMO-A.ROM")
-BOOT = 120.0  # the first start of a program in a new prefix
+BOOT = 120.0
+MONO_BAR = 7  # attr_select of the monochrome scheme, 0x70  # the first start of a program in a new prefix
 
 
 def test_read_radio_on_a_mapped_com_port():
@@ -43,12 +44,14 @@ def test_read_radio_on_a_mapped_com_port():
             assert "MAIN MENU" not in screen, screen
 
 
-def test_a_port_that_is_not_there_names_the_cause():
+def test_a_port_that_is_not_there_names_the_cause_on_a_monochrome_screen():
     with winelib.WinePrefix() as wine:
         env = dict(wine.env, QD6_COM2="COM150")
-        with tmuxlib.Session(wine.command(QD6A, "-C2"), env=env) as s:
+        # The monochrome scheme: the bar is black on light grey.
+        with tmuxlib.Session(wine.command(QD6A, "-M2"), env=env) as s:
             s.wait_for("MAIN MENU", timeout=BOOT)
-            tmuxlib.menu_to(s, "READ RADIO")
+            s.wait_until(lambda: tmuxlib.highlighted(s, "PROGRAM RADIO", MONO_BAR), "the monochrome bar")
+            tmuxlib.press(s, "Down", lambda: tmuxlib.highlighted(s, "READ RADIO", MONO_BAR), "the bar on READ RADIO")
             s.send("Enter")
             tmuxlib.answer_yes(s)
             s.wait_for("EEPROM READ ERROR  !! Press any key to continue ...")
@@ -102,7 +105,7 @@ def test_the_launcher_starts_the_programmer_beside_it():
 if __name__ == "__main__":
     tmuxlib.run_tests([
         test_read_radio_on_a_mapped_com_port,
-        test_a_port_that_is_not_there_names_the_cause,
+        test_a_port_that_is_not_there_names_the_cause_on_a_monochrome_screen,
         test_a_small_console_shows_the_notice_and_can_be_left,
         test_the_launcher_starts_the_programmer_beside_it,
     ])
