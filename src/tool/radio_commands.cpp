@@ -52,13 +52,17 @@ void on_stop_request() {
     g_stop.store(true);
 }
 
-// The requests that end a run stop it cleanly while it lasts.
-class StopOnSignals {
-public:
-    StopOnSignals() : guard_((g_stop = false, g_interrupts = 0, on_stop_request)) {}
+// A run starts with no stop asked for, before the requests are taken.
+struct FreshStop {
+    FreshStop() {
+        g_stop = false;
+        g_interrupts = 0;
+    }
+};
 
-private:
-    platform::StopRequestGuard guard_;
+// The requests that end a run stop it cleanly while it lasts.
+class StopOnSignals : FreshStop {
+    platform::StopRequestGuard guard_{on_stop_request};
 };
 
 // ---- one radio ---------------------------------------------------------------
