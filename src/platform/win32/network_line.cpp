@@ -4,6 +4,7 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -190,6 +191,13 @@ bool NetworkLine::connect_to(const NetworkAddress& address) {
     // A frame leaves at once, not when Nagle's algorithm sees fit.
     BOOL on = TRUE;
     setsockopt(sock(fd_), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    // An answer comes a byte at a time; a server that keeps Nagle's algorithm
+    // holds each next byte until this side has acknowledged the last: every
+    // segment is acknowledged at once, not after the system's delay. Systems
+    // without the control (before Windows 8) refuse it; so be it.
+    DWORD every_segment = 1, returned = 0;
+    WSAIoctl(sock(fd_), SIO_TCP_SET_ACK_FREQUENCY, &every_segment, sizeof every_segment, nullptr, 0, &returned,
+             nullptr, nullptr);
     return true;
 }
 
