@@ -4,53 +4,78 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures \
+.PHONY: all build programs test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures \
 	windows test-windows package-windows deps-windows bench-windows
 
 all: build
 
-# What the build and the tests need, installed when missing (silent otherwise).
-deps:
-	@./scripts/deps.sh
+# Each target first installs what it needs and is missing, by group
+# (scripts/deps.sh --help); nothing is printed when all is there.
+DEPS = ./scripts/deps.sh
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# Configuring again is quick and finds what was installed since (GoogleTest
+# after `make run`, say).
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-build: deps $(BUILD)/CMakeCache.txt
+# What `make run` starts: the launcher, the two programmers, the simulator.
+RUN_PROGRAMS = qd6 qd6a qd6d qd6sim
+
+# The whole build, tests included.
+build:
+	@$(DEPS) build tests
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# What is installed: the programs with their manual pages and completions.
+programs:
+	@$(DEPS) build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target installed
+
+deps:
+	@$(DEPS) build tests
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# The launcher, with simulated radios on COM1 and COM2 (see README).
-run: build
+# The launcher, with simulated radios on COM1 and COM2 (see README): only
+# the programs it starts are built.
+run:
+	@$(DEPS) build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_PROGRAMS)
 	./scripts/run-with-sim.sh $(BUILD)
 
 # qd6tool programming two simulated radios at once (see README).
-fleet-demo: build
+fleet-demo: programs
 	./scripts/fleet-demo.sh $(BUILD)
 
 # The test suite under address and undefined-behaviour sanitizers.
 test-sanitize:
+	@$(DEPS) build tests
 	cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=Debug -DQD6_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
-# The benchmarks (bench/RESULTS.md): a release build of their own, then one table.
+# The benchmarks: a release build of their own, then one table, written to
+# BENCH_RESULTS (bench/RESULTS.md is the table kept with the sources).
 BENCH_TARGETS = qd6a qd6d qd6sim qd6bench_link_a qd6bench_link_d qd6bench_term qd6bench_codec_a qd6bench_codec_d \
 	qd6tool qd6tool-a qd6tool-d qd6bench_tool_a qd6bench_tool_d
+BENCH_RESULTS ?= build-bench/RESULTS.md
 bench:
+	@$(DEPS) build benchmarks
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQD6_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target $(BENCH_TARGETS)
-	./bench/run_bench.sh build-bench
+	./bench/run_bench.sh build-bench "$(BENCH_RESULTS)"
 
 clean:
 	rm -rf $(BUILD) build-*
 
-# Installs qd6, qd6a, qd6d (and qd6sim when built) and the manual page under
-# $(PREFIX); DESTDIR stages the installation elsewhere.
-install: build
+# Installs the programs, their manual pages and qd6tool's shell completions
+# under $(PREFIX) (make install PREFIX=$HOME/.local puts them on the PATH of
+# a user); DESTDIR stages the installation elsewhere.
+install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Fuzz smoke run: a separate clang build with libFuzzer, address and undefined
@@ -63,6 +88,7 @@ FUZZ_TIME ?= 30
 FUZZ_CXXFLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 
 fuzz-smoke:
+	@$(DEPS) build fuzzing
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  "-DCMAKE_CXX_FLAGS=$(FUZZ_CXXFLAGS)" -DQD6_FUZZ=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -79,12 +105,15 @@ fuzz-smoke:
 	done; \
 	if [ $$found = 0 ]; then echo "no fuzz targets in $(FUZZ_BUILD)/fuzz"; exit 1; fi
 
-# The Debian package qd6_<version>_<arch>.deb, written into $(BUILD).
-package: build
+# The Debian package qd6_<version>_<arch>.deb, written into $(BUILD), then
+# lintian's word on it (an error fails the target).
+package: programs
+	@$(DEPS) packaging
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error "$(BUILD)/$$(cd $(BUILD) && ls -t qd6_*.deb | head -1)"
 
 # Regenerates examples/DEMO-A.ROM and examples/DEMO-D.ROM with their generator.
-demos: build
+demos: programs
 	cmake --build $(BUILD) --target demos
 
 # Retakes the README's screen captures from the programs (make test checks them).
@@ -97,7 +126,7 @@ captures: build
 WINDOWS_BUILD ?= build-windows
 
 deps-windows:
-	@./scripts/deps.sh windows
+	@$(DEPS) windows
 
 # yaml-cpp from the distribution's source package, built for Windows.
 $(WINDOWS_BUILD)/deps/.done: | deps-windows

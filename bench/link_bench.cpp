@@ -9,8 +9,9 @@
 // qd6sim --baud 9600 paces both directions, as a cable does, so the floor of
 // a paced run counts the programmer's frames as well as the radio's answers.
 // --ser2net adds paced READ RADIO runs through a real ser2net on 127.0.0.1
-// in front of the simulator (raw tcp:// and rfc2217://), against the same
-// floor.
+// in front of the simulator (raw tcp:// and rfc2217://, and both inside
+// ser2net's own TLS with a client certificate, keys made by openssl for the
+// run), against the same floor, and the time a TLS line takes to open.
 //
 // The instant runs start qd6sim with --busy-poll (7000 us unless given; 0
 // turns it off): the simulator stays awake through the programmer's 2 ms and
@@ -19,8 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "app/main_menu.hpp"
 #include "bench_util.hpp"
@@ -33,7 +37,9 @@
 #include "platform/serial.hpp"
 #include "qd6sim/sim_radio.hpp"
 #include "screens/radio_ops.hpp"
+#include "platform/named_line.hpp"
 #include "support/ser2net_runner.hpp"
+#include "support/tls_keys.hpp"
 #include "wire_floor.hpp"
 
 namespace {
@@ -133,13 +139,45 @@ struct Operation {
 };
 
 // The line between the programmer and the simulator.
-enum class Via { local, raw, rfc2217 };
+enum class Via { local, raw, rfc2217, tls, rfc2217_tls };
+
+// The depot's keys for the TLS runs, made once, with the workstation's ports
+// file (XDG_CONFIG_HOME) naming its files for 127.0.0.1; null when openssl
+// fails.
+const tls_keys::DepotKeys* depot_keys() {
+    static tls_keys::DepotKeys* keys = [] {
+        auto* k = new tls_keys::DepotKeys;
+        std::string error;
+        if (!k->make(error)) {
+            std::fprintf(stderr, "qd6bench_link: %s\n", error.c_str());
+            return static_cast<tls_keys::DepotKeys*>(nullptr);
+        }
+        const std::string config = k->dir + "/config";
+        mkdir(config.c_str(), 0700);
+        mkdir((config + "/qd6").c_str(), 0700);
+        if (std::FILE* f = std::fopen((config + "/qd6/ports").c_str(), "w")) {
+            std::fprintf(f, "host 127.0.0.1 ca=%s cert=%s key=%s\n", k->ca.c_str(), k->client.cert.c_str(),
+                         k->client.key.c_str());
+            std::fclose(f);
+        }
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        return k;
+    }();
+    return keys;
+}
 
 // ser2net in front of the simulator's device; "" with the reason printed
 // when it does not start.
 std::string serve_through_ser2net(ser2net_runner::Ser2net& server, const std::string& device, Via via) {
     std::string error;
-    if (server.start(device, via == Via::rfc2217, error)) return server.url();
+    const bool rfc2217 = via == Via::rfc2217 || via == Via::rfc2217_tls;
+    ser2net_runner::TlsServe tls;
+    if (via == Via::tls || via == Via::rfc2217_tls) {
+        const tls_keys::DepotKeys* k = depot_keys();
+        if (!k) return "";
+        tls = {k->server.cert, k->server.key, k->authdir};
+    }
+    if (server.start_tls(device, rfc2217, tls, error)) return server.url();
     std::fprintf(stderr, "qd6bench_link: %s\n", error.c_str());
     return "";
 }
@@ -206,7 +244,8 @@ Measured median_of(const char* sim_path, bool paced, const Operation& op, int ru
 
 // One paced run against the two-direction floor.
 Measured bench_paced(const char* sim_path, const Operation& op, const Traffic& t, Via via) {
-    static const char* const VIA[] = {"", " through ser2net, tcp://", " through ser2net, rfc2217://"};
+    static const char* const VIA[] = {"", " through ser2net, tcp://", " through ser2net, rfc2217://",
+                                      " through ser2net, tls://", " through ser2net, rfc2217+tls://"};
     const double goal = via == Via::local ? 1.02 : 1.03;
     Measured paced = run_once(sim_path, true, op, false, via);
     std::string what = std::string(op.name) + " (" + FAMILY + ")" + VIA[static_cast<int>(via)] + ", qd6sim --baud 9600";
@@ -227,6 +266,8 @@ void bench_operation(const char* sim_path, const Operation& op, const Traffic& t
         if (with_ser2net) {
             bench_paced(sim_path, op, t, Via::raw);
             bench_paced(sim_path, op, t, Via::rfc2217);
+            bench_paced(sim_path, op, t, Via::tls);
+            bench_paced(sim_path, op, t, Via::rfc2217_tls);
         }
         if (paced.rc == 0 && with_cpu) {
             double share = 100.0 * paced.cpu / paced.wall;
@@ -259,6 +300,58 @@ void bench_operation(const char* sim_path, const Operation& op, const Traffic& t
     }
 }
 
+void pause_ms(long ms) {
+    struct timespec t {0, ms * 1000000};
+    nanosleep(&t, nullptr);
+}
+
+// Opening a line through ser2net `runs` times: the median time from the
+// connection's start to a line ready for the first frame.
+double median_open_ms(const std::string& device, Via via, int runs) {
+    ser2net_runner::Ser2net server;
+    const std::string url = serve_through_ser2net(server, device, via);
+    if (url.empty()) return -1;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        platform::NamedLine line;
+        // ser2net gives the device back a moment after a close: a refused
+        // open ("Port already in use") is tried again, not counted.
+        bool opened = false;
+        for (int attempt = 0; attempt < 50 && !opened; ++attempt) {
+            const double t0 = bench::now_s();
+            opened = line.open(url);
+            if (opened) times.push_back((bench::now_s() - t0) * 1000);
+            else pause_ms(20);
+        }
+        if (!opened) {
+            std::fprintf(stderr, "qd6bench_link: %s\n", line.error().c_str());
+            return -1;
+        }
+        line.close();
+        pause_ms(20);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// How long a TLS line takes to open (the TLS handshake, and the server's
+// word on the client's certificate), against a plain one.
+void bench_handshake(const char* sim_path, int runs) {
+    bench::Sim sim = start_sim(sim_path, false);
+    if (sim.device.empty()) return;
+    const double plain = median_open_ms(sim.device, Via::raw, runs);
+    const double tls = median_open_ms(sim.device, Via::tls, runs);
+    const double rfc2217_tls = median_open_ms(sim.device, Via::rfc2217_tls, runs);
+    stop_sim(sim);
+    const std::string of = ", median of " + std::to_string(runs);
+    bench::print_row(8, "opening tls:// through ser2net (TLS 1.3 handshake, client certificate)" + of,
+                     bench::fmt("%.2f ms", tls), bench::fmt("tcp:// %.2f ms", plain), bench::fmt("%.2f ms", tls),
+                     "for reference", tls >= 0);
+    bench::print_row(8, "opening rfc2217+tls:// through ser2net (handshake and the settings)" + of,
+                     bench::fmt("%.2f ms", rfc2217_tls), bench::fmt("tcp:// %.2f ms", plain),
+                     bench::fmt("%.2f ms", rfc2217_tls), "for reference", rfc2217_tls >= 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +376,7 @@ int main(int argc, char** argv) {
     if (!do_read && !do_program) do_read = do_program = true;
     if (do_read) bench_operation(sim_path, {"READ RADIO", prepare_read, full_read}, READ_TRAFFIC, runs, true, with_paced,
                                  with_ser2net);
+    if (with_ser2net) bench_handshake(sim_path, runs);
     if (do_program)
         bench_operation(sim_path, {"PROGRAM RADIO mode 0", prepare_program, full_program}, PROGRAM_TRAFFIC, runs,
                         false, with_paced, false);

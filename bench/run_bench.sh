@@ -1,12 +1,14 @@
 #!/bin/sh
 # Runs every benchmark over a release build and prints one table; the table
-# also goes to bench/RESULTS.md with the machine, the date and the command.
-#   bench/run_bench.sh [BUILD_DIR]     (make bench: BUILD_DIR = build-bench)
+# also goes to RESULTS_FILE with the machine, the date and the command (to
+# keep it with the sources, copy it over bench/RESULTS.md).
+#   bench/run_bench.sh [BUILD_DIR [RESULTS_FILE]]
+#   (make bench: BUILD_DIR = build-bench, RESULTS_FILE = build-bench/RESULTS.md)
 set -eu
 
 BUILD=${1:-build-bench}
 HERE=$(cd "$(dirname "$0")" && pwd)
-OUT="$HERE/RESULTS.md"
+OUT=${2:-$BUILD/RESULTS.md}
 ROWS=$(mktemp)
 trap 'rm -f "$ROWS"' EXIT INT TERM
 
@@ -22,9 +24,9 @@ START=$(date +%s)
 echo "rows 1-3: the radio link against qd6sim, also through ser2net (about 90 s) ..." >&2
 "$B/qd6bench_link_a" "$SIM" --read --program --ser2net --runs 9 >>"$ROWS"
 "$B/qd6bench_link_d" "$SIM" --program --runs 9 >>"$ROWS"
-echo "rows 1 and 7: qd6tool program on one radio and on eight at once (about 140 s) ..." >&2
-"$B/qd6bench_tool_a" "$SIM" "$BUILD/qd6tool" --radios 8 >>"$ROWS"
-"$B/qd6bench_tool_d" "$SIM" "$BUILD/qd6tool" --radios 8 >>"$ROWS"
+echo "rows 1, 7 and 8: qd6tool program on one radio, on 8 and 64 at once, an idle --watch (about 6 min) ..." >&2
+"$B/qd6bench_tool_a" "$SIM" "$BUILD/qd6tool" --radios 8 --radios 64 >>"$ROWS"
+"$B/qd6bench_tool_d" "$SIM" "$BUILD/qd6tool" --radios 8 --radios 64 >>"$ROWS"
 echo "rows 4-5: qd6a and qd6d in a pseudo-terminal ..." >&2
 "$B/qd6bench_term" "$BUILD/qd6a" --runs 10 >>"$ROWS"
 "$B/qd6bench_term" "$BUILD/qd6d" --runs 10 >>"$ROWS"
@@ -58,7 +60,7 @@ CPU=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo 2>/dev/null |
 
 echo "$TABLE"
 echo
-echo "(written to bench/RESULTS.md; ${ELAPSED} s)"
+echo "(written to $OUT; ${ELAPSED} s)"
 if grep -q "	NO$" "$ROWS"; then
     echo "some rows miss their goal" >&2
 fi

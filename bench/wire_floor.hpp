@@ -50,6 +50,17 @@ inline constexpr Traffic PROGRAM_TRAFFIC{
     (MODEL_CHECK_READS + SINGLE_WRITES) * 2 + PROGRAM_BLOCKS * 7, PROGRAM_BLOCKS,
     PROGRAM_BLOCKS + MODEL_CHECK_READS + SINGLE_WRITES};
 
+// The blocks (and family D's single bytes) written, each read back: what
+// PROGRAM RADIO puts on the line when only some blocks differ.
+inline constexpr Traffic written_traffic(int blocks, int single_bytes) {
+    return {single_bytes * REQ_BYTE_WRITE + blocks * (REQ_BLOCK_WRITE + REQ_BLOCK_READ),
+            single_bytes * REPLY_ACK + blocks * (REPLY_ACK + REPLY_BLOCK), single_bytes * 2 + blocks * 7, blocks,
+            blocks + single_bytes};
+}
+// The model check's five reads.
+inline constexpr Traffic MODEL_CHECK_TRAFFIC{MODEL_CHECK_READS * REQ_BYTE_READ, MODEL_CHECK_READS * REPLY_BYTE_READ,
+                                             MODEL_CHECK_READS * 2, 0, MODEL_CHECK_READS};
+
 // The two-direction floor of `t`, in seconds.
 inline double wire_floor_s(const Traffic& t) { return (t.to_radio + t.from_radio) * BYTE_S + t.pauses_ms / 1000.0; }
 

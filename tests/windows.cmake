@@ -12,7 +12,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env QD6_WINEPREFIX=${QD6_WINEPREFIX} sh ${PROJ
 
 file(GLOB QD6_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
   support/fixture.cpp image/*.cpp frame/*.cpp edit/*.cpp reliability/*.cpp storage/storage_fixture.cpp
-  platform/clock_test.cpp platform/cp437_test.cpp platform/telnet_test.cpp
+  platform/clock_test.cpp platform/cp437_test.cpp platform/telnet_test.cpp platform/private_files_test.cpp
   screens/load_screen_test.cpp screens/save_screen_test.cpp screens/test_configuration.cpp
   platform/win32/*.cpp)
 foreach(fam a d)

@@ -13,6 +13,7 @@
 #include "platform/dos.hpp"
 #include "platform/screen.hpp"
 #include "platform/terminal.hpp"
+#include "platform/version.hpp"
 #include "screens/configuration.hpp"
 #include "screens/radio_ops.hpp"
 #include "screens/save_load.hpp"
@@ -28,6 +29,44 @@ const char* const USAGE_TEXT =
     "    default= QD6 -C1 :color monitor & COM1\n";
 
 namespace {
+
+// --help: what the program is and how it is started; the usage text above
+// stays what a bad option word gets.
+void print_help(std::FILE* out) {
+    std::fprintf(out,
+                 "Usage: %s [-C|-M][1|2]\n"
+                 "\n"
+                 "The programmer of the %.12s radios: reads a radio's EEPROM over the\n"
+                 "serial port, edits the program in full-screen 80 x 25 forms, keeps it as\n"
+                 ".ROM files in the current directory and writes it back into a radio.\n"
+                 "\n"
+                 "  -C, -M   colour (default) or monochrome monitor\n"
+                 "  1, 2     the port, COM1 (default) or COM2: -C1, -M2, ...\n"
+                 "  --help, --version\n"
+                 "\n"
+                 "Environment:\n"
+                 "  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and\n"
+                 "                      /dev/ttyS1), or tcp://HOST:PORT, rfc2217://HOST:PORT\n"
+                 "  QD6_TRACE=FILE      append every byte sent to and received from the radio\n"
+                 "\n"
+                 "The keys are in %s(1).\n",
+                 family::PROGRAM_NAME, family::PROGRAM_TITLE, family::PROGRAM_NAME);
+}
+
+// --help and --version, which no option word of the programmer starts with;
+// true when one was asked for and answered.
+bool answered_help_or_version(int argc, char** argv) {
+    if (argc < 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        print_help(stdout);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", family::PROGRAM_NAME, platform::QD6_VERSION);
+        return true;
+    }
+    return false;
+}
 
 constexpr int MENU_ENTRIES = 9;
 constexpr int ENTRY_INITIAL = 1, ENTRY_PROGRAM = 2, ENTRY_READ = 3, ENTRY_LOAD = 4, ENTRY_SAVE = 5,
@@ -161,6 +200,7 @@ int programmer_main(int argc, char** argv) {
     selcall_menu_count = group_count = total_channel_count = 0;
     total_status_tags = total_call_tags = 0;
     program_file_named = 0;
+    if (answered_help_or_version(argc, argv)) return 0;
     CommandLine cl = parse_command_line(argc, argv);
     if (!cl.ok) {
         std::fputs(USAGE_TEXT, stdout);

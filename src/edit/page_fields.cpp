@@ -6,6 +6,7 @@
 
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
+#include "platform/screen.hpp"
 
 namespace page_fields {
 
@@ -42,17 +43,74 @@ void format_value(const Field& f, int v, char* out) {
     std::snprintf(out, VALUE_TEXT_MAX + 1, "%d", v);
 }
 
+namespace {
+
+// The value texts shown on the screen, by place, so that the next value written
+// at a place covers all of the one before it: a byte stored beyond its field's
+// range can show wider than the field's blanks (a TX timeout code of 200 reads
+// "3015", where the codes in range need at most three places). A text that the
+// screen no longer shows at its place (the page was drawn again) is not blanked.
+struct ShownText {
+    int x, y;
+    char text[VALUE_TEXT_MAX + 1];
+};
+// More places than any screen has values, the editor's working copy included.
+constexpr int SHOWN_PLACES = 64;
+ShownText g_shown[SHOWN_PLACES];
+int g_shown_count = 0;
+
+bool still_shown(const ShownText& s) {
+    return platform::text_at(s.x, s.y, static_cast<int>(std::strlen(s.text))) == s.text;
+}
+
+ShownText* shown_at(int x, int y) {
+    for (int i = 0; i < g_shown_count; ++i)
+        if (g_shown[i].x == x && g_shown[i].y == y) return &g_shown[i];
+    return nullptr;
+}
+
+// Places whose text has gone from the screen make room; failing that, all go.
+void make_room_to_remember() {
+    int kept = 0;
+    for (int i = 0; i < g_shown_count; ++i)
+        if (still_shown(g_shown[i])) g_shown[kept++] = g_shown[i];
+    g_shown_count = kept < SHOWN_PLACES ? kept : 0;
+}
+
+// How many places the value shown at (x, y) takes; 0 when none is shown there.
+int width_shown_at(int x, int y) {
+    const ShownText* s = shown_at(x, y);
+    return s && still_shown(*s) ? static_cast<int>(std::strlen(s->text)) : 0;
+}
+
+void remember_shown(int x, int y, const char* text) {
+    ShownText* s = shown_at(x, y);
+    if (!s) {
+        if (g_shown_count == SHOWN_PLACES) make_room_to_remember();
+        s = &g_shown[g_shown_count++];
+        s->x = x;
+        s->y = y;
+    }
+    std::snprintf(s->text, sizeof s->text, "%s", text);
+}
+
+void print_blanks(int x, int y, int n) {
+    char blanks[VALUE_TEXT_MAX + 1];
+    n = std::clamp(n, 0, VALUE_TEXT_MAX);
+    std::memset(blanks, ' ', static_cast<size_t>(n));
+    blanks[n] = '\0';
+    print_at(x, y, blanks);
+}
+
+}  // namespace
+
 void show_value_at(const Field& f, int v, int x, int y) {
     char text[VALUE_TEXT_MAX + 1];
     format_value(f, v, text);
-    if (f.blank > 0) {
-        char blanks[VALUE_TEXT_MAX + 1];
-        int n = std::min(f.blank, VALUE_TEXT_MAX);
-        std::memset(blanks, ' ', n);
-        blanks[n] = '\0';
-        print_at(x, y, blanks);
-    }
+    const int width = std::max(f.blank, width_shown_at(x, y));
+    if (width > 0) print_blanks(x, y, width);
     print_at(x, y, text);
+    remember_shown(x, y, text);
 }
 
 void show_field_value(const Field& f) {

@@ -134,7 +134,8 @@ int field_value(const Field& f);
 void set_field_value(const Field& f, int v);
 // The display text of value v, as the page and the editor show it.
 void format_value(const Field& f, int v, char* out);
-// Blanks the field's width at (x, y), then writes value v there, in the current attribute.
+// Blanks the field's width at (x, y), and all of the value text shown there
+// before when that was wider, then writes value v there, in the current attribute.
 void show_value_at(const Field& f, int v, int x, int y);
 // Shows the model value at the field's place on the page in attr_normal (nothing if value_col is 0).
 void show_field_value(const Field& f);

@@ -1,43 +1,11 @@
-// Build-time settings of model family A: KL640(A/B/C).
+// Model family A: KL640(A/B/C), programmed by qd6a.
 #pragma once
-#include <cstdint>
+#include "family/descriptor.hpp"
 
 namespace family {
 
-inline constexpr bool IS_A = true;
-inline constexpr bool IS_D = false;
-inline constexpr char LETTER = 'A';
-
-inline constexpr const char* RELEASE_LABEL = "Rel 1.3";
-inline constexpr const char* PROGRAM_TITLE = "KL640(A/B/C) FORMAT PROGRAM";
-// The programmer's own name, as the user starts it.
-inline constexpr const char* PROGRAM_NAME = "qd6a";
-
-// Groups and channels.
-inline constexpr int GROUP_LIMIT = 8;      // group records in the model
-inline constexpr int CHANNEL_LIMIT = 100;  // channels in all groups together
-inline constexpr int CHANNEL_NUMBER_LIMIT = 99;  // highest channel number a group offers
-
-// Selcall menus carry status and call tags; page 3 has 27 fields.
-inline constexpr bool HAS_TAGS = true;
-inline constexpr int SELCALL_PAGE_FIELDS = 27;
-
-// Main menu: F1 (command shell) and F5 (group information) are family D only.
-inline constexpr bool MENU_HAS_SHELL = false;
-inline constexpr bool MENU_HAS_GROUP_INFO = false;
-
-// Catalogue sizes: prompts 0..106, messages 0..49 with texts up to 37.
-inline constexpr int PROMPT_COUNT = 107;
-inline constexpr int MESSAGE_LAST_TEXT = 37;
-inline constexpr int MESSAGE_CLEAR_WIDTH = 78;
-
-struct CatalogueText {
-    int index;
-    const char* text;
-};
-
 // Prompts whose text differs from the family D wording.
-inline constexpr CatalogueText PROMPT_VARIANTS[] = {
+inline constexpr CatalogueText FAMILY_A_PROMPTS[] = {
     {16, "Input Key Push PIP Tone(OFF,ON)"},
     {39, "Input End Of TX Tone(OFF,ON)"},
     {43, "Input TX ID Number(0-9,A-D,F:NO TONE,S:STATUS,G:GROUP,V:VARIABLE)(MAX 8 DIGITS)"},
@@ -49,8 +17,43 @@ inline constexpr CatalogueText PROMPT_VARIANTS[] = {
 };
 
 // Messages whose text differs from the family D wording.
-inline constexpr CatalogueText MESSAGE_VARIANTS[] = {
+inline constexpr CatalogueText FAMILY_A_MESSAGES[] = {
     {17, "INPUT ERROR !! Press any key to continue ..."},
+};
+
+inline constexpr Descriptor FAMILY_A{
+    .letter = 'A',
+    .release_label = "Rel 1.3",
+    .program_title = "KL640(A/B/C) FORMAT PROGRAM",
+    .program_name = "qd6a",
+
+    // Up to 8 groups, channel numbers 01-99, at most 100 channels in all.
+    .group_limit = 8,
+    .channel_limit = 100,
+    .channel_number_limit = 99,
+
+    .has_aux_channel = false,
+    .has_priority_channels = false,
+    .has_memory_channel_mask = false,
+    .has_emergency_settings = false,
+    .writes_single_bytes = false,
+    .checks_data_kind = false,
+    .has_pager_select = true,
+    .clips_overflowing_group = false,
+    .has_selcall_tags = true,
+    .has_channel_tags = true,
+    .menu_has_shell = false,
+    .menu_has_group_info = false,
+
+    .selcall_page_fields = 27,
+    .default_ctcss_reverse_tone = 1,
+
+    // Prompts 0..106, messages 0..37.
+    .prompt_count = 107,
+    .message_last_text = 37,
+    .message_clear_width = 78,
+    .prompt_variants = variants_of(FAMILY_A_PROMPTS),
+    .message_variants = variants_of(FAMILY_A_MESSAGES),
 };
 
 }  // namespace family

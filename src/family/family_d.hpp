@@ -1,42 +1,43 @@
-// Build-time settings of model family D: KL640(D/E/F).
+// Model family D: KL640(D/E/F), programmed by qd6d.
 #pragma once
-#include <cstdint>
+#include "family/descriptor.hpp"
 
 namespace family {
 
-inline constexpr bool IS_A = false;
-inline constexpr bool IS_D = true;
-inline constexpr char LETTER = 'D';
+inline constexpr Descriptor FAMILY_D{
+    .letter = 'D',
+    .release_label = "Rel 1.2",
+    .program_title = "KL640(D/E/F) FORMAT PROGRAM",
+    .program_name = "qd6d",
 
-inline constexpr const char* RELEASE_LABEL = "Rel 1.2";
-inline constexpr const char* PROGRAM_TITLE = "KL640(D/E/F) FORMAT PROGRAM";
-// The programmer's own name, as the user starts it.
-inline constexpr const char* PROGRAM_NAME = "qd6d";
+    // One group of up to 16 channels, the 16th being the AUX channel.
+    .group_limit = 1,
+    .channel_limit = 16,
+    .channel_number_limit = 16,
 
-// One group of up to 16 channels, the 16th being the AUX channel.
-inline constexpr int GROUP_LIMIT = 1;
-inline constexpr int CHANNEL_LIMIT = 16;
-inline constexpr int CHANNEL_NUMBER_LIMIT = 16;  // the 16th is AUX
+    .has_aux_channel = true,
+    .has_priority_channels = true,
+    .has_memory_channel_mask = true,
+    .has_emergency_settings = true,
+    .writes_single_bytes = true,
+    .checks_data_kind = true,
+    .has_pager_select = false,
+    .clips_overflowing_group = true,
+    .has_selcall_tags = false,
+    .has_channel_tags = false,
+    .menu_has_shell = true,
+    .menu_has_group_info = true,
 
-// No status or call tags; page 3 has 24 fields.
-inline constexpr bool HAS_TAGS = false;
-inline constexpr int SELCALL_PAGE_FIELDS = 24;
+    .selcall_page_fields = 24,
+    .default_ctcss_reverse_tone = 0,
 
-inline constexpr bool MENU_HAS_SHELL = true;
-inline constexpr bool MENU_HAS_GROUP_INFO = true;
-
-// Catalogue sizes: prompts 0..115, messages 0..49 with texts up to 38.
-inline constexpr int PROMPT_COUNT = 116;
-inline constexpr int MESSAGE_LAST_TEXT = 38;
-inline constexpr int MESSAGE_CLEAR_WIDTH = 79;
-
-struct CatalogueText {
-    int index;
-    const char* text;
+    // Prompts 0..115, messages 0..38; the shared catalogue holds this
+    // family's wording.
+    .prompt_count = 116,
+    .message_last_text = 38,
+    .message_clear_width = 79,
+    .prompt_variants = NO_VARIANTS,
+    .message_variants = NO_VARIANTS,
 };
-
-// The shared catalogue holds the family D wording; nothing to override.
-inline constexpr CatalogueText PROMPT_VARIANTS[] = {{-1, nullptr}};
-inline constexpr CatalogueText MESSAGE_VARIANTS[] = {{-1, nullptr}};
 
 }  // namespace family

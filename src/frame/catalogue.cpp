@@ -1,5 +1,7 @@
 #include "frame/catalogue.hpp"
 
+#include <iterator>
+
 #include "family/family.hpp"
 
 namespace {
@@ -165,15 +167,10 @@ const char* const MESSAGE_BASE[39] = {
     /* 38 */ "SET PRIORITY CH !! Press any key to continue ...",
 };
 
-const char* variant(const family::CatalogueText* table, int count, int n) {
-    for (int i = 0; i < count; ++i)
-        if (table[i].index == n) return table[i].text;
+const char* variant(const family::CatalogueVariants& table, int n) {
+    for (int i = 0; i < table.count; ++i)
+        if (table.texts[i].index == n) return table.texts[i].text;
     return nullptr;
-}
-
-template <int N>
-constexpr int count_of(const family::CatalogueText (&)[N]) {
-    return N;
 }
 
 // Message 0 is the blank line that clears the message row; its width differs.
@@ -181,19 +178,27 @@ constexpr char BLANKS_79[] =
     "                                                                               ";
 static_assert(sizeof(BLANKS_79) == 80);
 
+// Every family's catalogue lies within the shared texts.
+constexpr bool fits_catalogue(const family::Descriptor& d) {
+    return d.prompt_count <= static_cast<int>(std::size(PROMPT_BASE)) &&
+           d.message_last_text < static_cast<int>(std::size(MESSAGE_BASE)) &&
+           d.message_clear_width <= static_cast<int>(sizeof(BLANKS_79)) - 1;
+}
+static_assert(fits_catalogue(family::FAMILY_A) && fits_catalogue(family::FAMILY_D));
+
 }  // namespace
 
 int prompt_count() { return family::PROMPT_COUNT; }
 
 const char* prompt_text(int n) {
     if (n < 0 || n >= family::PROMPT_COUNT) return "";
-    if (const char* v = variant(family::PROMPT_VARIANTS, count_of(family::PROMPT_VARIANTS), n)) return v;
+    if (const char* v = variant(family::THIS_FAMILY.prompt_variants, n)) return v;
     return PROMPT_BASE[n];
 }
 
 const char* message_text(int n) {
     if (n == MSG_CLEAR) return BLANKS_79 + (79 - family::MESSAGE_CLEAR_WIDTH);
     if (n < 0 || n > family::MESSAGE_LAST_TEXT) return "";
-    if (const char* v = variant(family::MESSAGE_VARIANTS, count_of(family::MESSAGE_VARIANTS), n)) return v;
+    if (const char* v = variant(family::THIS_FAMILY.message_variants, n)) return v;
     return MESSAGE_BASE[n];
 }

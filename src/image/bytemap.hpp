@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "image/model.hpp"
 
@@ -27,6 +28,15 @@ struct Bits {
     constexpr unsigned mask() const { return ((1u << width) - 1u) << shift; }
 };
 
+// A bit field of an option byte, {shift, width}, and the model member that
+// holds it: each option byte has one table of them, which decoding and
+// encoding both loop over. Bits neither in it nor coded apart are written 0.
+template <class Record>
+struct OptionBit {
+    Bits bits;
+    uint8_t Record::*member;
+};
+
 // ---------------------------------------------------------------------------
 // Fixed area: initial data 0x000-0x03F (factory and dealer settings).
 
@@ -43,8 +53,11 @@ inline constexpr Span SYNTH_CONSTANT{0x2E, 1};     // written, never read
 inline constexpr uint8_t SYNTH_CONSTANT_VALUE = 0x0F;
 inline constexpr Span CTCSS_DECODER_THRESHOLD{0x2F, 1};
 inline constexpr Span MODE_AND_RANGE{0x30, 1};
-inline constexpr Bits TEST_MODE_ENABLE{4, 4};
 inline constexpr Bits FREQUENCY_RANGE{0, 4};
+inline constexpr OptionBit<InitialData> MODE_AND_RANGE_FIELDS[] = {
+    {{4, 4}, &InitialData::test_mode_enable},
+    {FREQUENCY_RANGE, &InitialData::frequency_range},
+};
 inline constexpr Span LOT_NUMBER{0x31, 1};         // packed BCD
 inline constexpr Span SERIAL_NUMBER{0x32, 3};      // packed BCD, copied as is
 inline constexpr Span PROGRAM_DATE{0x35, 3};       // packed BCD YY MM DD, copied as is
@@ -70,10 +83,17 @@ inline constexpr int SLOT_FORMATS = 1;      // code_format of the four long code
 inline constexpr int SLOT_STATUS_TAGS = 2;
 inline constexpr int SLOT_CALL_TAGS = 3;
 inline constexpr uint8_t NO_MENU = 0xFF;
-inline constexpr Bits FORMAT_TX_ID{0, 1};
-inline constexpr Bits FORMAT_REPEATER_ACCESS{1, 1};
-inline constexpr Bits FORMAT_AUTOMATIC_ID{2, 1};
-inline constexpr Bits FORMAT_EMERGENCY{3, 1};
+// The slot's format bits, each of one long code of the menu (bits 4-7 written 0).
+struct FormatBit {
+    Bits bits;
+    LongCode SelcallMenu::*code;
+};
+inline constexpr FormatBit SLOT_FORMAT_FIELDS[] = {
+    {{0, 1}, &SelcallMenu::tx_id_number},
+    {{1, 1}, &SelcallMenu::repeater_access_code},
+    {{2, 1}, &SelcallMenu::automatic_id_code},
+    {{3, 1}, &SelcallMenu::emergency_code},
+};
 constexpr int slot_offset(int s) { return SLOT_TABLE.offset + SLOT_SIZE * s; }
 
 // ---------------------------------------------------------------------------
@@ -100,25 +120,32 @@ inline constexpr Span DTMF_FIRST_TONE_DELAY{0x9E, 1};
 inline constexpr Span DTMF_HOLD_TIME{0x9F, 1};
 
 inline constexpr Span SCAN_OPTIONS{0xA0, 1};
-inline constexpr Bits SCAN_SPEED{0, 4};
-inline constexpr Bits PTT_SCAN_CLEAR{4, 1};
-inline constexpr Bits DUAL_WATCH_PAUSE{5, 1};
+inline constexpr OptionBit<CommonData> SCAN_OPTION_FIELDS[] = {
+    {{0, 4}, &CommonData::scan_speed},
+    // Family D has no PTT SCAN CLEAR field but keeps the radio's bit.
+    {{4, 1}, &CommonData::ptt_scan_clear},
+    {{5, 1}, &CommonData::dual_watch_pause},
+};
 
 inline constexpr Span TONE_OPTIONS{0xA1, 1};
-inline constexpr Bits BUSY_WARNING_TONE{0, 1};
-inline constexpr Bits PIP_TONE{1, 1};  // rotary (D) or key push (A) pip tone
-inline constexpr Bits MIC_HANGER{2, 1};
-inline constexpr Bits CTCSS_REVERSE_TONE{3, 1};
-inline constexpr Bits SIDE_TONE{4, 1};
-inline constexpr Bits MUTE_OVERRIDE_ENABLE{5, 1};
+inline constexpr OptionBit<CommonData> TONE_OPTION_FIELDS[] = {
+    {{0, 1}, &CommonData::busy_warning_tone},
+    {{1, 1}, &CommonData::rotary_pip_tone},  // key_push_pip_tone in family A: the same byte
+    {{2, 1}, &CommonData::mic_hanger},
+    {{3, 1}, &CommonData::ctcss_reverse_tone},
+    {{4, 1}, &CommonData::side_tone},
+    {{5, 1}, &CommonData::mute_override_enable},
+};
 
 inline constexpr Span CALL_OPTIONS{0xA2, 1};
-inline constexpr Bits GROUP_CALL_ALERT{0, 3};
-inline constexpr Bits SELCALL_SCAN_PAUSE{3, 1};
-inline constexpr Bits SEND_IDENT_SWITCH{4, 1};
-inline constexpr Bits RX_CALL_ALERT_TONE{5, 1};
-inline constexpr Bits CALL_LED_TIMEOUT{6, 1};
-inline constexpr Bits BUSY_LED{7, 1};
+inline constexpr OptionBit<CommonData> CALL_OPTION_FIELDS[] = {
+    {{0, 3}, &CommonData::group_call_alert},
+    {{3, 1}, &CommonData::selcall_scan_pause},
+    {{4, 1}, &CommonData::send_ident_switch},
+    {{5, 1}, &CommonData::rx_call_alert_tone},
+    {{6, 1}, &CommonData::call_led_timeout},
+    {{7, 1}, &CommonData::busy_led},
+};
 
 inline constexpr Span BATTERY_SAVE_OFF_TIME{0xA3, 1};
 inline constexpr Span BATTERY_SAVE_ON_TIME{0xA4, 1};  // 0 = battery save disabled
@@ -159,21 +186,25 @@ inline constexpr int MENU_ACK_TO_RESET_CODE = 40;
 inline constexpr int MENU_ACK_TO_CALL_CODE = 44;
 
 inline constexpr int MENU_IDENT_OPTIONS = 48;
-inline constexpr Bits AUTO_IDENT_FORMAT{0, 2};
-inline constexpr Bits IDENT_REPEAT_ENABLE{2, 1};
-inline constexpr Bits AUTOCALL_ENABLE{3, 1};
-inline constexpr Bits RX_ENABLE_AFTER_SEND_IDENT{4, 1};
-inline constexpr Bits TX_ENABLE_AFTER_SEND_IDENT{5, 1};
-inline constexpr Bits AUTOCALL_REPEAT_ENABLE{6, 1};
-inline constexpr Bits AUTO_IDENT_AFTER_TX_CALL{7, 1};
+inline constexpr OptionBit<SelcallMenu> IDENT_OPTION_FIELDS[] = {
+    {{0, 2}, &SelcallMenu::auto_ident_format},
+    {{2, 1}, &SelcallMenu::ident_repeat_enable},
+    {{3, 1}, &SelcallMenu::autocall_enable},
+    {{4, 1}, &SelcallMenu::rx_enable_after_send_ident},
+    {{5, 1}, &SelcallMenu::tx_enable_after_send_ident},
+    {{6, 1}, &SelcallMenu::autocall_repeat_enable},
+    {{7, 1}, &SelcallMenu::auto_ident_after_tx_call},
+};
 
 inline constexpr int MENU_CODE_OPTIONS = 49;
-inline constexpr Bits SELCALL_TONE_STANDARD{0, 3};
-inline constexpr Bits ID_STATUS_FLAG{3, 1};
-inline constexpr Bits ACK_TO_CALL_STATUS_FLAG{4, 1};
-inline constexpr Bits ACK_TO_RESET_STATUS_FLAG{5, 1};
-inline constexpr Bits TX_ID_VARIABLE_FLAG{6, 1};
-inline constexpr Bits RX_ID_VARIABLE_FLAG{7, 1};
+inline constexpr OptionBit<SelcallMenu> CODE_OPTION_FIELDS[] = {
+    {{0, 3}, &SelcallMenu::selcall_tone_standard},
+    {{3, 1}, &SelcallMenu::id_status_flag},
+    {{4, 1}, &SelcallMenu::ack_to_call_status_flag},
+    {{5, 1}, &SelcallMenu::ack_to_reset_status_flag},
+    {{6, 1}, &SelcallMenu::tx_id_variable_flag},
+    {{7, 1}, &SelcallMenu::rx_id_variable_flag},
+};
 inline constexpr uint8_t USER_TONE_STANDARD = 7;
 
 inline constexpr int MENU_LEAD_IN_DELAY = 50;
@@ -184,9 +215,12 @@ inline constexpr int MENU_AUTO_RESET_TIME = 54;
 
 inline constexpr int MENU_LEAD_OPTIONS = 55;
 inline constexpr Bits LEAD_TONE_NUMBER{0, 4};  // 0xF = OFF; bits 5-6 written 0
-inline constexpr Bits EMERGENCY_PAGER_SELECT{4, 1};
-inline constexpr Bits POST_LEAD_TONE_GAP{7, 1};
 inline constexpr uint8_t LEAD_TONE_OFF = 0xF;
+// The flags of the byte; the lead tone number, with its OFF, is coded apart.
+inline constexpr OptionBit<SelcallMenu> LEAD_OPTION_FIELDS[] = {
+    {{4, 1}, &SelcallMenu::emergency_pager_select},
+    {{7, 1}, &SelcallMenu::post_lead_tone_gap},
+};
 
 inline constexpr int MENU_TAGS = 56;      // status tags, then call tags
 inline constexpr int MENU_FIXED_LENGTH = 56;
@@ -204,19 +238,24 @@ inline constexpr int CHANNEL_RX_TONE = 2;
 inline constexpr int CHANNEL_TX_FREQUENCY = 3;  // 16-bit big-endian
 inline constexpr int CHANNEL_TX_TONE = 5;
 inline constexpr int CHANNEL_OPTIONS = 6;
-inline constexpr Bits SELCALL_MENU_NUMBER{0, 3};
-inline constexpr Bits SELCALL_ENABLE{3, 1};
-inline constexpr Bits TONE_LOCKOUT_ENABLE{4, 1};
-inline constexpr Bits BUSY_LOCKOUT_ENABLE{5, 1};
-inline constexpr Bits TX_INHIBIT_TIMER_ENABLE{6, 1};
-inline constexpr Bits TX_TIMER_ENABLE{7, 1};
+inline constexpr OptionBit<ChannelRecord> CHANNEL_OPTION_FIELDS[] = {
+    {{0, 3}, &ChannelRecord::selcall_menu_number},
+    {{3, 1}, &ChannelRecord::selcall_enable},
+    {{4, 1}, &ChannelRecord::tone_lockout_enable},
+    {{5, 1}, &ChannelRecord::busy_lockout_enable},
+    {{6, 1}, &ChannelRecord::tx_inhibit_timer_enable},
+    {{7, 1}, &ChannelRecord::tx_timer_enable},
+};
 inline constexpr int CHANNEL_FLAGS = 7;  // bits 0-2 written 0
-inline constexpr Bits SELCALL_TX_ID_FLAG{3, 1};
-inline constexpr Bits TX_HIGH_POWER_INHIBIT{4, 1};
-inline constexpr Bits CHANNEL_RX_DCS_PHASE{5, 1};
 // TX DCS phase relative to the initial-data RX phase; 1 only on a DCS channel.
 inline constexpr Bits TX_DCS_PHASE_DIFFERS{6, 1};
-inline constexpr Bits TONE_LOCKOUT_CORRECT{7, 1};
+// The flags kept as they are; the TX DCS phase is coded apart.
+inline constexpr OptionBit<ChannelRecord> CHANNEL_FLAG_FIELDS[] = {
+    {{3, 1}, &ChannelRecord::selcall_tx_id_flag},
+    {{4, 1}, &ChannelRecord::tx_high_power_inhibit},
+    {{5, 1}, &ChannelRecord::rx_dcs_phase},
+    {{7, 1}, &ChannelRecord::tone_lockout_correct},
+};
 inline constexpr int CHANNEL_TAG = 8;
 inline constexpr int CHANNEL_TAG_LENGTH = 8;
 
@@ -293,36 +332,30 @@ constexpr bool ascending_without_overlap(const Span* s, int n, int limit) {
     return true;
 }
 
-constexpr bool bits_disjoint(const Bits* b, int n) {
-    unsigned seen = 0;
-    for (int i = 0; i < n; ++i) {
-        if (b[i].shift < 0 || b[i].width <= 0 || b[i].shift + b[i].width > 8) return false;
-        if (seen & b[i].mask()) return false;
-        seen |= b[i].mask();
-    }
+// Adds a field to the bits of its byte seen so far: false when it leaves the
+// byte or overlaps one seen.
+constexpr bool add_bits(unsigned& seen, Bits b) {
+    if (b.shift < 0 || b.width <= 0 || b.shift + b.width > 8) return false;
+    if (seen & b.mask()) return false;
+    seen |= b.mask();
     return true;
 }
 
-inline constexpr Bits SCAN_BITS[] = {SCAN_SPEED, PTT_SCAN_CLEAR, DUAL_WATCH_PAUSE};
-inline constexpr Bits TONE_BITS[] = {BUSY_WARNING_TONE, PIP_TONE, MIC_HANGER, CTCSS_REVERSE_TONE,
-                                     SIDE_TONE, MUTE_OVERRIDE_ENABLE};
-inline constexpr Bits CALL_BITS[] = {GROUP_CALL_ALERT, SELCALL_SCAN_PAUSE, SEND_IDENT_SWITCH,
-                                     RX_CALL_ALERT_TONE, CALL_LED_TIMEOUT, BUSY_LED};
-inline constexpr Bits MODE_BITS[] = {TEST_MODE_ENABLE, FREQUENCY_RANGE};
-inline constexpr Bits FORMAT_BITS[] = {FORMAT_TX_ID, FORMAT_REPEATER_ACCESS, FORMAT_AUTOMATIC_ID,
-                                       FORMAT_EMERGENCY};
-inline constexpr Bits IDENT_BITS[] = {AUTO_IDENT_FORMAT, IDENT_REPEAT_ENABLE, AUTOCALL_ENABLE,
-                                      RX_ENABLE_AFTER_SEND_IDENT, TX_ENABLE_AFTER_SEND_IDENT,
-                                      AUTOCALL_REPEAT_ENABLE, AUTO_IDENT_AFTER_TX_CALL};
-inline constexpr Bits CODE_BITS[] = {SELCALL_TONE_STANDARD, ID_STATUS_FLAG, ACK_TO_CALL_STATUS_FLAG,
-                                     ACK_TO_RESET_STATUS_FLAG, TX_ID_VARIABLE_FLAG,
-                                     RX_ID_VARIABLE_FLAG};
-inline constexpr Bits LEAD_BITS[] = {LEAD_TONE_NUMBER, EMERGENCY_PAGER_SELECT, POST_LEAD_TONE_GAP};
-inline constexpr Bits OPTION_BITS[] = {SELCALL_MENU_NUMBER, SELCALL_ENABLE, TONE_LOCKOUT_ENABLE,
-                                       BUSY_LOCKOUT_ENABLE, TX_INHIBIT_TIMER_ENABLE, TX_TIMER_ENABLE};
-inline constexpr Bits FLAG_BITS[] = {SELCALL_TX_ID_FLAG, TX_HIGH_POWER_INHIBIT, CHANNEL_RX_DCS_PHASE,
-                                     TX_DCS_PHASE_DIFFERS, TONE_LOCKOUT_CORRECT};
-inline constexpr Bits TONE_BYTE_BITS[] = {TONE_INDEX, TONE_IS_DCS};
+constexpr bool bits_disjoint(std::initializer_list<Bits> bits) {
+    unsigned seen = 0;
+    for (Bits b : bits)
+        if (!add_bits(seen, b)) return false;
+    return true;
+}
+
+// The fields of an option byte's table, and those coded apart, share no bit.
+template <class Field, int N, class... Apart>
+constexpr bool fields_disjoint(const Field (&table)[N], Apart... apart) {
+    unsigned seen = 0;
+    for (const Field& f : table)
+        if (!add_bits(seen, f.bits)) return false;
+    return (add_bits(seen, apart) && ...);
+}
 
 // Offsets inside a menu record, with their lengths.
 inline constexpr Span MENU_FIELDS[] = {
@@ -352,6 +385,12 @@ static_assert(SLOT_TABLE.offset == PROGRAM_AREA_START);
 static_assert(SLOT_TABLE.length == SLOT_SIZE * MAX_SELCALL_MENUS);
 static_assert(GROUP_TABLE.length == GROUP_ENTRY_SIZE * GROUP_ENTRY_COUNT);
 static_assert(GROUP_RECORDS <= GROUP_ENTRY_COUNT);
+static_assert(family::most_of_all(&family::Descriptor::group_limit) <= GROUP_ENTRY_COUNT);
+// The memory-channel mask has a bit for each channel of the families that keep one.
+constexpr bool mask_holds_channels(const family::Descriptor& d) {
+    return !d.has_memory_channel_mask || d.channel_limit <= 8 * MEMORY_CHANNEL_MASK.length;
+}
+static_assert(mask_holds_channels(family::FAMILY_A) && mask_holds_channels(family::FAMILY_D));
 static_assert(ID_MEMORIES.length == ID_MEMORY_SIZE * ID_MEMORY_COUNT);
 static_assert(USER_TONES.length == USER_TONE_COUNT);
 static_assert(ID_MEMORY_SIZE == LONG_CODE_BYTES && 2 * LONG_CODE_BYTES == LONG_CODE_DIGITS);
@@ -365,17 +404,17 @@ static_assert(ascending_without_overlap(MENU_FIELDS, count(MENU_FIELDS), MENU_TA
 static_assert(MENU_TAGS == MENU_FIXED_LENGTH);
 static_assert(ascending_without_overlap(CHANNEL_FIELDS, count(CHANNEL_FIELDS), CHANNEL_RECORD_SIZE));
 static_assert(CHANNEL_TAG + CHANNEL_TAG_LENGTH == CHANNEL_RECORD_SIZE);
-static_assert(bits_disjoint(SCAN_BITS, count(SCAN_BITS)));
-static_assert(bits_disjoint(TONE_BITS, count(TONE_BITS)));
-static_assert(bits_disjoint(CALL_BITS, count(CALL_BITS)));
-static_assert(bits_disjoint(MODE_BITS, count(MODE_BITS)));
-static_assert(bits_disjoint(FORMAT_BITS, count(FORMAT_BITS)));
-static_assert(bits_disjoint(IDENT_BITS, count(IDENT_BITS)));
-static_assert(bits_disjoint(CODE_BITS, count(CODE_BITS)));
-static_assert(bits_disjoint(LEAD_BITS, count(LEAD_BITS)));
-static_assert(bits_disjoint(OPTION_BITS, count(OPTION_BITS)));
-static_assert(bits_disjoint(FLAG_BITS, count(FLAG_BITS)));
-static_assert(bits_disjoint(TONE_BYTE_BITS, count(TONE_BYTE_BITS)));
+static_assert(fields_disjoint(MODE_AND_RANGE_FIELDS));
+static_assert(fields_disjoint(SLOT_FORMAT_FIELDS));
+static_assert(fields_disjoint(SCAN_OPTION_FIELDS));
+static_assert(fields_disjoint(TONE_OPTION_FIELDS));
+static_assert(fields_disjoint(CALL_OPTION_FIELDS));
+static_assert(fields_disjoint(IDENT_OPTION_FIELDS));
+static_assert(fields_disjoint(CODE_OPTION_FIELDS));
+static_assert(fields_disjoint(LEAD_OPTION_FIELDS, LEAD_TONE_NUMBER));
+static_assert(fields_disjoint(CHANNEL_OPTION_FIELDS));
+static_assert(fields_disjoint(CHANNEL_FLAG_FIELDS, TX_DCS_PHASE_DIFFERS));
+static_assert(bits_disjoint({TONE_INDEX, TONE_IS_DCS}));
 static_assert(VARIABLE_AREA_START % 16 == 0 && IMAGE_SIZE % CHANNEL_RECORD_SIZE == 0);
 static_assert(next_record_start(0x110, menu_record_length(0, 0)) == 0x150);
 static_assert(next_record_start(0x110, menu_record_length(3, 5)) == 0x1A0);
@@ -430,6 +469,18 @@ inline void put_bytes(int offset, const void* in, int length) {
 constexpr unsigned field(uint8_t byte, Bits b) { return (byte & b.mask()) >> b.shift; }
 constexpr unsigned place(Bits b, unsigned value) { return (value << b.shift) & b.mask(); }
 inline unsigned get_field(int offset, Bits b) { return field(get_byte(offset), b); }
+
+// An option byte through its table: each field into its member, and back.
+template <class Record, int N>
+void get_fields(uint8_t byte, const OptionBit<Record> (&table)[N], Record& record) {
+    for (const OptionBit<Record>& f : table) record.*f.member = static_cast<uint8_t>(field(byte, f.bits));
+}
+template <class Record, int N>
+unsigned fields_byte(const OptionBit<Record> (&table)[N], const Record& record) {
+    unsigned byte = 0;
+    for (const OptionBit<Record>& f : table) byte |= place(f.bits, record.*f.member);
+    return byte;
+}
 
 // Packed BCD: two decimal digits, the first in the high nibble.
 constexpr unsigned bcd_value(uint8_t byte) { return (byte >> 4) * 10u + (byte & 0x0F); }

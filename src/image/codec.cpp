@@ -11,15 +11,13 @@ using namespace bytemap;
 
 namespace {
 
+constexpr const family::Descriptor& FAMILY = family::THIS_FAMILY;
+
 constexpr uint8_t FORMAT_SELCALL = 0;
 constexpr uint8_t FORMAT_DTMF = 1;
 // Family D's 'A' position: SCAN, or the AUX channel (the 16th of its group).
 constexpr uint8_t A_POSITION_SCAN = 1;
 constexpr uint8_t A_POSITION_AUX = 2;
-
-// The family D memory-channel mask, read with the common data and applied to
-// the channels.
-[[maybe_unused]] uint16_t decoded_memory_mask = 0;
 
 bool is_dtmf(uint8_t format) { return format == FORMAT_DTMF; }
 
@@ -137,13 +135,7 @@ void encode_short_code(int offset, const char* code, const char* status_chars) {
 void decode_menu_record(int m, int start) {
     SelcallMenu& s = selcall_menus[m];
     // The code decoders need the status flags, so this byte comes first.
-    const uint8_t code_options = get_byte(start + MENU_CODE_OPTIONS);
-    s.selcall_tone_standard = field(code_options, SELCALL_TONE_STANDARD);
-    s.id_status_flag = field(code_options, ID_STATUS_FLAG);
-    s.ack_to_call_status_flag = field(code_options, ACK_TO_CALL_STATUS_FLAG);
-    s.ack_to_reset_status_flag = field(code_options, ACK_TO_RESET_STATUS_FLAG);
-    s.tx_id_variable_flag = field(code_options, TX_ID_VARIABLE_FLAG);
-    s.rx_id_variable_flag = field(code_options, RX_ID_VARIABLE_FLAG);
+    get_fields(get_byte(start + MENU_CODE_OPTIONS), CODE_OPTION_FIELDS, s);
 
     decode_long_code(start + MENU_AUTOMATIC_ID_CODE, s.automatic_id_code.code_format, false, false,
                      s.automatic_id_code.code);
@@ -160,14 +152,7 @@ void decode_menu_record(int m, int start) {
     decode_short_code(start + MENU_ACK_TO_CALL_CODE, STATUS_DIGIT, s.ack_to_call_status_flag,
                       STATUS_DIGIT, s.ack_to_call_code);
 
-    const uint8_t ident = get_byte(start + MENU_IDENT_OPTIONS);
-    s.auto_ident_format = field(ident, AUTO_IDENT_FORMAT);
-    s.ident_repeat_enable = field(ident, IDENT_REPEAT_ENABLE);
-    s.autocall_enable = field(ident, AUTOCALL_ENABLE);
-    s.rx_enable_after_send_ident = field(ident, RX_ENABLE_AFTER_SEND_IDENT);
-    s.tx_enable_after_send_ident = field(ident, TX_ENABLE_AFTER_SEND_IDENT);
-    s.autocall_repeat_enable = field(ident, AUTOCALL_REPEAT_ENABLE);
-    s.auto_ident_after_tx_call = field(ident, AUTO_IDENT_AFTER_TX_CALL);
+    get_fields(get_byte(start + MENU_IDENT_OPTIONS), IDENT_OPTION_FIELDS, s);
 
     s.lead_in_delay = get_byte(start + MENU_LEAD_IN_DELAY);
     s.lead_out_delay = get_byte(start + MENU_LEAD_OUT_DELAY);
@@ -178,8 +163,7 @@ void decode_menu_record(int m, int start) {
     const uint8_t lead = get_byte(start + MENU_LEAD_OPTIONS);
     const uint8_t tone = field(lead, LEAD_TONE_NUMBER);
     s.lead_tone_number = tone == LEAD_TONE_OFF ? 0xFF : tone;
-    s.emergency_pager_select = field(lead, EMERGENCY_PAGER_SELECT);
-    s.post_lead_tone_gap = field(lead, POST_LEAD_TONE_GAP);
+    get_fields(lead, LEAD_OPTION_FIELDS, s);
 }
 
 // The menu's tags, status then call, into the shared table after the tags of
@@ -216,19 +200,8 @@ void encode_menu_record(int m, int start) {
     encode_short_code(start + MENU_ACK_TO_RESET_CODE, s.ack_to_reset_code, "Ss");
     encode_short_code(start + MENU_ACK_TO_CALL_CODE, s.ack_to_call_code, "Ss");
 
-    put_byte(start + MENU_IDENT_OPTIONS,
-             place(AUTO_IDENT_FORMAT, s.auto_ident_format) | place(IDENT_REPEAT_ENABLE, s.ident_repeat_enable) |
-                 place(AUTOCALL_ENABLE, s.autocall_enable) |
-                 place(RX_ENABLE_AFTER_SEND_IDENT, s.rx_enable_after_send_ident) |
-                 place(TX_ENABLE_AFTER_SEND_IDENT, s.tx_enable_after_send_ident) |
-                 place(AUTOCALL_REPEAT_ENABLE, s.autocall_repeat_enable) |
-                 place(AUTO_IDENT_AFTER_TX_CALL, s.auto_ident_after_tx_call));
-    put_byte(start + MENU_CODE_OPTIONS,
-             place(SELCALL_TONE_STANDARD, s.selcall_tone_standard) | place(ID_STATUS_FLAG, s.id_status_flag) |
-                 place(ACK_TO_CALL_STATUS_FLAG, s.ack_to_call_status_flag) |
-                 place(ACK_TO_RESET_STATUS_FLAG, s.ack_to_reset_status_flag) |
-                 place(TX_ID_VARIABLE_FLAG, s.tx_id_variable_flag) |
-                 place(RX_ID_VARIABLE_FLAG, s.rx_id_variable_flag));
+    put_byte(start + MENU_IDENT_OPTIONS, fields_byte(IDENT_OPTION_FIELDS, s));
+    put_byte(start + MENU_CODE_OPTIONS, fields_byte(CODE_OPTION_FIELDS, s));
     put_byte(start + MENU_LEAD_IN_DELAY, s.lead_in_delay);
     put_byte(start + MENU_LEAD_OUT_DELAY, s.lead_out_delay);
     put_byte(start + MENU_TONE_LENGTH, s.tone_length);
@@ -236,9 +209,7 @@ void encode_menu_record(int m, int start) {
     put_byte(start + MENU_AUTO_RESET_TIME, s.auto_reset_time);
     // Bits 5 and 6 are written 0.
     const unsigned lead_tone = s.lead_tone_number == 0xFF ? LEAD_TONE_OFF : s.lead_tone_number;
-    put_byte(start + MENU_LEAD_OPTIONS, place(LEAD_TONE_NUMBER, lead_tone) |
-                                            place(EMERGENCY_PAGER_SELECT, s.emergency_pager_select) |
-                                            place(POST_LEAD_TONE_GAP, s.post_lead_tone_gap));
+    put_byte(start + MENU_LEAD_OPTIONS, place(LEAD_TONE_NUMBER, lead_tone) | fields_byte(LEAD_OPTION_FIELDS, s));
 }
 
 // Writes `count` tags of the menu and kind found in the table from its start,
@@ -281,19 +252,12 @@ void decode_channel_record(int at, ChannelRecord& ch) {
     ch.tx_tone_index = field(tx_tone, TONE_INDEX);
     if (ch.rx_tone_index == 0 && ch.tx_tone_index == 0) ch.tone_select = TONE_NONE;
 
-    const uint8_t options = get_byte(at + CHANNEL_OPTIONS);
-    ch.selcall_enable = field(options, SELCALL_ENABLE);
-    ch.selcall_menu_number = ch.selcall_enable ? field(options, SELCALL_MENU_NUMBER) : 0;
-    ch.tone_lockout_enable = field(options, TONE_LOCKOUT_ENABLE);
-    ch.busy_lockout_enable = field(options, BUSY_LOCKOUT_ENABLE);
-    ch.tx_inhibit_timer_enable = field(options, TX_INHIBIT_TIMER_ENABLE);
-    ch.tx_timer_enable = field(options, TX_TIMER_ENABLE);
+    get_fields(get_byte(at + CHANNEL_OPTIONS), CHANNEL_OPTION_FIELDS, ch);
+    // A channel without selcall counts as using menu 0.
+    if (!ch.selcall_enable) ch.selcall_menu_number = 0;
 
     const uint8_t flags = get_byte(at + CHANNEL_FLAGS);
-    ch.selcall_tx_id_flag = field(flags, SELCALL_TX_ID_FLAG);
-    ch.tx_high_power_inhibit = field(flags, TX_HIGH_POWER_INHIBIT);
-    ch.rx_dcs_phase = field(flags, CHANNEL_RX_DCS_PHASE);
-    ch.tone_lockout_correct = field(flags, TONE_LOCKOUT_CORRECT);
+    get_fields(flags, CHANNEL_FLAG_FIELDS, ch);
     ch.tx_dcs_phase =
         (ch.tone_select == TONE_DCS && field(flags, TX_DCS_PHASE_DIFFERS) != initial_data.rx_dcs_phase) ? 1 : 0;
 
@@ -309,22 +273,13 @@ void encode_channel_record(int at, ChannelRecord& ch) {
     put_byte(at + CHANNEL_RX_TONE, tone_byte(ch.tone_select, ch.rx_tone_index));
     put_be(at + CHANNEL_TX_FREQUENCY, 2, ch.tx_frequency_steps & 0xFFFF);
     put_byte(at + CHANNEL_TX_TONE, tone_byte(ch.tone_select, ch.tx_tone_index));
-    put_byte(at + CHANNEL_OPTIONS,
-             place(SELCALL_MENU_NUMBER, ch.selcall_menu_number) | place(SELCALL_ENABLE, ch.selcall_enable) |
-                 place(TONE_LOCKOUT_ENABLE, ch.tone_lockout_enable) |
-                 place(BUSY_LOCKOUT_ENABLE, ch.busy_lockout_enable) |
-                 place(TX_INHIBIT_TIMER_ENABLE, ch.tx_inhibit_timer_enable) |
-                 place(TX_TIMER_ENABLE, ch.tx_timer_enable));
+    put_byte(at + CHANNEL_OPTIONS, fields_byte(CHANNEL_OPTION_FIELDS, ch));
     ch.selcall_tx_id_flag = (ch.selcall_enable == 1 && menu_has_tx_id(ch.selcall_menu_number)) ? 1 : 0;
     // The TX phase is kept relative to the initial-data RX phase, and only a
     // DCS channel has one.
     const unsigned phase_differs =
         (ch.tone_select == TONE_DCS && ch.tx_dcs_phase != initial_data.rx_dcs_phase) ? 1 : 0;
-    put_byte(at + CHANNEL_FLAGS,
-             place(SELCALL_TX_ID_FLAG, ch.selcall_tx_id_flag) |
-                 place(TX_HIGH_POWER_INHIBIT, ch.tx_high_power_inhibit) |
-                 place(CHANNEL_RX_DCS_PHASE, ch.rx_dcs_phase) | place(TX_DCS_PHASE_DIFFERS, phase_differs) |
-                 place(TONE_LOCKOUT_CORRECT, ch.tone_lockout_correct));
+    put_byte(at + CHANNEL_FLAGS, fields_byte(CHANNEL_FLAG_FIELDS, ch) | place(TX_DCS_PHASE_DIFFERS, phase_differs));
     put_bytes(at + CHANNEL_TAG, ch.channel_tag, CHANNEL_TAG_LENGTH);
 }
 
@@ -333,7 +288,7 @@ void encode_channel_record(int at, ChannelRecord& ch) {
 int channels_in_use(const GroupRecord& g) { return std::min<int>(g.channel_count, CHANNELS_PER_GROUP); }
 
 // The group's emergency channel is dropped: no channel is it any longer.
-[[maybe_unused]] void drop_emergency_channel(GroupRecord& gr) {
+void drop_emergency_channel(GroupRecord& gr) {
     gr.emergency_channel = NOT_SET;
     for (ChannelRecord& ch : gr.channels) ch.emergency_channel_flag = 0;
 }
@@ -347,16 +302,19 @@ int decode_group_entry(int g) {
     gr.first_channel = get_byte(e + GROUP_FIRST);
     gr.last_channel = get_byte(e + GROUP_LAST);
     gr.emergency_channel = get_byte(e + GROUP_EMERGENCY);
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_priority_channels) {
         gr.priority_channel_index = get_byte(e + GROUP_PRIORITY);
         gr.priority2_channel_index = get_byte(e + GROUP_PRIORITY2);
+    }
+    if (FAMILY.clips_overflowing_group) {
+        const int limit = FAMILY.channel_limit;
         total_channel_count += count;
-        if (count > family::CHANNEL_LIMIT) count = family::CHANNEL_LIMIT;
-        if (total_channel_count > family::CHANNEL_LIMIT) {
-            gr.last_channel = family::CHANNEL_LIMIT - 1;
-            total_channel_count = family::CHANNEL_LIMIT;
-            if (gr.priority_channel_index >= family::CHANNEL_LIMIT) gr.priority_channel_index = NOT_SET;
-            if (gr.priority2_channel_index >= family::CHANNEL_LIMIT) gr.priority2_channel_index = NOT_SET;
+        if (count > limit) count = limit;
+        if (total_channel_count > limit) {
+            gr.last_channel = static_cast<uint8_t>(limit - 1);
+            total_channel_count = static_cast<uint16_t>(limit);
+            if (gr.priority_channel_index >= limit) gr.priority_channel_index = NOT_SET;
+            if (gr.priority2_channel_index >= limit) gr.priority2_channel_index = NOT_SET;
             // An emergency channel beyond the group's channels names none.
             if (gr.emergency_channel != NOT_SET && gr.emergency_channel > count) gr.emergency_channel = NOT_SET;
         }
@@ -378,16 +336,14 @@ void decode_image() {
     reset_initial_data();
     reset_program_data();
     decode_initial_data();
-    decode_common_data();
+    const uint16_t memory_mask = decode_common_data();
     uint16_t offset = decode_selcall_menus();
-    decode_channels(offset);
+    decode_channels(offset, memory_mask);
 }
 
 void decode_initial_data() {
     InitialData& d = initial_data;
-    const uint8_t mode = get_byte(MODE_AND_RANGE);
-    d.test_mode_enable = field(mode, TEST_MODE_ENABLE);
-    d.frequency_range = field(mode, FREQUENCY_RANGE);
+    get_fields(get_byte(MODE_AND_RANGE), MODE_AND_RANGE_FIELDS, d);
     d.lot_number = static_cast<uint8_t>(bcd_value(get_byte(LOT_NUMBER)));
     get_bytes(SERIAL_NUMBER.offset, d.serial_number, SERIAL_NUMBER.length);
     d.tx_b_delay = get_byte(TX_B_DELAY);
@@ -406,7 +362,7 @@ void decode_initial_data() {
     for (uint8_t v = 0; v < 3; ++v)
         if (service == SERVICE_DISABLE_CODES[v]) d.service_disable = v;
 
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_emergency_settings) {
         CommonData& c = common_data;
         const uint8_t a_position = get_byte(A_POSITION);
         const uint8_t beep = get_byte(EMERGENCY_BEEP);
@@ -418,31 +374,13 @@ void decode_initial_data() {
     }
 }
 
-void decode_common_data() {
+uint16_t decode_common_data() {
     CommonData& c = common_data;
-    if constexpr (family::IS_D) decoded_memory_mask = get_le16(MEMORY_CHANNEL_MASK.offset);
+    const uint16_t memory_mask = FAMILY.has_memory_channel_mask ? get_le16(MEMORY_CHANNEL_MASK.offset) : 0;
 
-    const uint8_t scan = get_byte(SCAN_OPTIONS);
-    c.scan_speed = field(scan, SCAN_SPEED);
-    // Family D has no PTT SCAN CLEAR field but keeps the radio's bit.
-    c.ptt_scan_clear = field(scan, PTT_SCAN_CLEAR);
-    c.dual_watch_pause = field(scan, DUAL_WATCH_PAUSE);
-
-    const uint8_t tone = get_byte(TONE_OPTIONS);
-    c.busy_warning_tone = field(tone, BUSY_WARNING_TONE);
-    c.rotary_pip_tone = field(tone, PIP_TONE);
-    c.mic_hanger = field(tone, MIC_HANGER);
-    c.ctcss_reverse_tone = field(tone, CTCSS_REVERSE_TONE);
-    c.side_tone = field(tone, SIDE_TONE);
-    c.mute_override_enable = field(tone, MUTE_OVERRIDE_ENABLE);
-
-    const uint8_t call = get_byte(CALL_OPTIONS);
-    c.group_call_alert = field(call, GROUP_CALL_ALERT);
-    c.selcall_scan_pause = field(call, SELCALL_SCAN_PAUSE);
-    c.send_ident_switch = field(call, SEND_IDENT_SWITCH);
-    c.rx_call_alert_tone = field(call, RX_CALL_ALERT_TONE);
-    c.call_led_timeout = field(call, CALL_LED_TIMEOUT);
-    c.busy_led = field(call, BUSY_LED);
+    get_fields(get_byte(SCAN_OPTIONS), SCAN_OPTION_FIELDS, c);
+    get_fields(get_byte(TONE_OPTIONS), TONE_OPTION_FIELDS, c);
+    get_fields(get_byte(CALL_OPTIONS), CALL_OPTION_FIELDS, c);
 
     c.battery_save_off_time = get_byte(BATTERY_SAVE_OFF_TIME);
     c.battery_save_on_time = get_byte(BATTERY_SAVE_ON_TIME);
@@ -454,10 +392,10 @@ void decode_common_data() {
     c.scan_resume_time = resume > 0 ? resume - 1 : 0;
 
     const uint8_t group_byte = get_byte(GROUP_COUNT);
-    c.group_count = std::min<uint16_t>(group_byte, family::GROUP_LIMIT);
+    c.group_count = std::min<uint16_t>(group_byte, FAMILY.group_limit);
 
     const uint8_t flags = get_byte(TX_TONE_FLAGS);
-    for (int i = 0; i < 8; ++i) c.tx_tone_enable[i] = (flags >> i) & 1;
+    for (int i = 0; i < TX_TONE_FLAG_COUNT; ++i) c.tx_tone_enable[i] = (flags >> i) & 1;
     c.group_tone = get_byte(GROUP_TONE);
     const uint8_t scrambler = get_byte(VOICE_SCRAMBLER_CODE);
     c.voice_scrambler_code = scrambler >= SCRAMBLER_OFF ? 0xFF : scrambler;
@@ -469,6 +407,7 @@ void decode_common_data() {
     t.dtmf_hold_time = std::max(get_byte(DTMF_HOLD_TIME), DTMF_MIN_HOLD[t.dtmf_speed]);
 
     decode_id_memories();
+    return memory_mask;
 }
 
 void decode_id_memories() {
@@ -499,10 +438,7 @@ uint16_t decode_selcall_menus() {
 
         SelcallMenu& m = selcall_menus[s];
         const uint8_t formats = get_byte(slot + SLOT_FORMATS);
-        m.tx_id_number.code_format = field(formats, FORMAT_TX_ID);
-        m.repeater_access_code.code_format = field(formats, FORMAT_REPEATER_ACCESS);
-        m.automatic_id_code.code_format = field(formats, FORMAT_AUTOMATIC_ID);
-        m.emergency_code.code_format = field(formats, FORMAT_EMERGENCY);
+        for (const FormatBit& f : SLOT_FORMAT_FIELDS) (m.*f.code).code_format = static_cast<uint8_t>(field(formats, f.bits));
         // The tag table has 110 entries for all menus together.
         const int room = MAX_TAGS - total_status_tags - total_call_tags;
         m.status_tag_count = static_cast<uint8_t>(std::min<int>(status_count, room));
@@ -529,15 +465,15 @@ uint16_t decode_selcall_menus() {
     return static_cast<uint16_t>(offset);
 }
 
-void decode_channels(uint16_t& offset_ref) {
+void decode_channels(uint16_t& offset_ref, uint16_t memory_mask) {
     int offset = offset_ref;
     total_channel_count = 0;
     bool stopped = false;
     for (int g = 0; g < group_count && !stopped; ++g) {
         GroupRecord& gr = groups[g];
         const int count = decode_group_entry(g);
-        if constexpr (family::IS_D) {
-            for (int c = 0; c < count; ++c) gr.channels[c].memory_channel = (decoded_memory_mask >> c) & 1;
+        if (FAMILY.has_memory_channel_mask) {
+            for (int c = 0; c < count; ++c) gr.channels[c].memory_channel = (memory_mask >> c) & 1;
         }
         int decoded = 0;
         for (int c = 0; c < count; ++c, offset += CHANNEL_RECORD_SIZE) {
@@ -548,13 +484,13 @@ void decode_channels(uint16_t& offset_ref) {
             }
             ChannelRecord& ch = gr.channels[c];
             ch.emergency_channel_flag = (gr.emergency_channel != NOT_SET && gr.emergency_channel == c + 1) ? 1 : 0;
-            if constexpr (family::IS_D) {
+            if (FAMILY.has_priority_channels) {
                 ch.pri1_channel_flag = c == gr.priority_channel_index ? 1 : 0;
                 ch.pri2_channel_flag = c == gr.priority2_channel_index ? 1 : 0;
             }
             decode_channel_record(offset, ch);
-            if constexpr (family::IS_D) {
-                // A PAGER menu leaves the group without an emergency channel.
+            if (!FAMILY.has_pager_select) {
+                // Without pager select, a PAGER menu leaves the group without an emergency channel.
                 SelcallMenu& menu = selcall_menus[ch.selcall_menu_number];
                 if (gr.emergency_channel != NOT_SET && menu.emergency_pager_select == 1) {
                     drop_emergency_channel(gr);
@@ -577,7 +513,7 @@ void decode_channels(uint16_t& offset_ref) {
             }
         }
     }
-    if constexpr (family::IS_D) {
+    if (!FAMILY.has_pager_select) {
         for (int m = 0; m < selcall_menu_count; ++m) selcall_menus[m].emergency_pager_select = 0;
     }
     offset_ref = static_cast<uint16_t>(offset);
@@ -595,7 +531,7 @@ void encode_image() {
 
 void encode_initial_data() {
     const InitialData& d = initial_data;
-    put_byte(MODE_AND_RANGE, place(TEST_MODE_ENABLE, d.test_mode_enable) | place(FREQUENCY_RANGE, d.frequency_range));
+    put_byte(MODE_AND_RANGE, fields_byte(MODE_AND_RANGE_FIELDS, d));
     put_byte(LOT_NUMBER, bcd_of_number(d.lot_number));
     put_bytes(SERIAL_NUMBER.offset, d.serial_number, SERIAL_NUMBER.length);
     put_byte(TX_B_DELAY, d.tx_b_delay);
@@ -612,10 +548,11 @@ void encode_initial_data() {
     put_byte(MODEL_BYTE, d.model_byte);
     if (d.service_disable < 3) put_byte(SERVICE_DISABLE, SERVICE_DISABLE_CODES[d.service_disable]);
 
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_emergency_settings) {
         CommonData& c = common_data;
-        // Without a 16th channel there is no AUX channel to switch to.
-        if (groups[0].channel_count < family::CHANNEL_LIMIT && c.a_position == A_POSITION_AUX) c.a_position = A_POSITION_SCAN;
+        // Without its last channel there is no AUX channel to switch to.
+        if (FAMILY.has_aux_channel && groups[0].channel_count < FAMILY.channel_limit && c.a_position == A_POSITION_AUX)
+            c.a_position = A_POSITION_SCAN;
         put_byte(A_POSITION, c.a_position);
         put_byte(EMERGENCY_BEEP, c.emergency_beep);
         put_byte(EMERGENCY_SWITCH_TIMER, c.emergency_switch_timer);
@@ -625,7 +562,7 @@ void encode_initial_data() {
 
 void encode_common_data() {
     CommonData& c = common_data;
-    if constexpr (family::IS_D) {
+    if (FAMILY.has_memory_channel_mask) {
         const GroupRecord& g = groups[0];
         if (g.channel_count >= 1) {
             uint16_t mask = 0;
@@ -634,19 +571,11 @@ void encode_common_data() {
             put_le16(MEMORY_CHANNEL_MASK.offset, mask);
         }
     }
-    put_byte(SCAN_OPTIONS, place(SCAN_SPEED, c.scan_speed) | place(PTT_SCAN_CLEAR, c.ptt_scan_clear) |
-                               place(DUAL_WATCH_PAUSE, c.dual_watch_pause));
-
+    put_byte(SCAN_OPTIONS, fields_byte(SCAN_OPTION_FIELDS, c));
     // The radio is always sent CTCSS reverse tone OFF, and the model shows it.
     c.ctcss_reverse_tone = 0;
-    put_byte(TONE_OPTIONS, place(BUSY_WARNING_TONE, c.busy_warning_tone) | place(PIP_TONE, c.rotary_pip_tone) |
-                               place(MIC_HANGER, c.mic_hanger) | place(CTCSS_REVERSE_TONE, c.ctcss_reverse_tone) |
-                               place(SIDE_TONE, c.side_tone) | place(MUTE_OVERRIDE_ENABLE, c.mute_override_enable));
-    put_byte(CALL_OPTIONS, place(GROUP_CALL_ALERT, c.group_call_alert) |
-                               place(SELCALL_SCAN_PAUSE, c.selcall_scan_pause) |
-                               place(SEND_IDENT_SWITCH, c.send_ident_switch) |
-                               place(RX_CALL_ALERT_TONE, c.rx_call_alert_tone) |
-                               place(CALL_LED_TIMEOUT, c.call_led_timeout) | place(BUSY_LED, c.busy_led));
+    put_byte(TONE_OPTIONS, fields_byte(TONE_OPTION_FIELDS, c));
+    put_byte(CALL_OPTIONS, fields_byte(CALL_OPTION_FIELDS, c));
 
     put_byte(BATTERY_SAVE_OFF_TIME, c.battery_save_off_time);
     // An on time of 0 is what switches battery save off in the radio.
@@ -660,7 +589,7 @@ void encode_common_data() {
     put_byte(GROUP_COUNT, groups_in_use());
     put_byte(ZERO_BYTE_AA, 0);
     unsigned flags = 0;
-    for (int i = 0; i < 8; ++i) flags |= (c.tx_tone_enable[i] & 1u) << i;
+    for (int i = 0; i < TX_TONE_FLAG_COUNT; ++i) flags |= (c.tx_tone_enable[i] & 1u) << i;
     put_byte(TX_TONE_FLAGS, flags);
     put_byte(GROUP_TONE, c.group_tone);
     put_byte(VOICE_SCRAMBLER_CODE, c.voice_scrambler_code == 0xFF ? SCRAMBLER_OFF : c.voice_scrambler_code);
@@ -672,7 +601,7 @@ void encode_common_data() {
 
     encode_id_memories();
 
-    if constexpr (family::IS_A) {
+    if (!FAMILY.has_memory_channel_mask) {
         for (int i = 0; i < FAMILY_A_ZEROED.length; ++i) put_byte(FAMILY_A_ZEROED.offset + i, 0);
     }
     if (user_tone_menu != 0xFF) put_bytes(USER_TONES.offset, user_tones, USER_TONES.length);
@@ -694,10 +623,9 @@ uint16_t encode_selcall_menus() {
         const SelcallMenu& s = selcall_menus[m];
         const int slot = slot_offset(m);
         put_byte(slot + SLOT_START, offset / 16);
-        put_byte(slot + SLOT_FORMATS, place(FORMAT_TX_ID, is_dtmf(s.tx_id_number.code_format)) |
-                                          place(FORMAT_REPEATER_ACCESS, is_dtmf(s.repeater_access_code.code_format)) |
-                                          place(FORMAT_AUTOMATIC_ID, is_dtmf(s.automatic_id_code.code_format)) |
-                                          place(FORMAT_EMERGENCY, is_dtmf(s.emergency_code.code_format)));
+        unsigned formats = 0;
+        for (const FormatBit& f : SLOT_FORMAT_FIELDS) formats |= place(f.bits, is_dtmf((s.*f.code).code_format));
+        put_byte(slot + SLOT_FORMATS, formats);
         put_byte(slot + SLOT_STATUS_TAGS, s.status_tag_count);
         put_byte(slot + SLOT_CALL_TAGS, s.call_tag_count);
 
@@ -728,7 +656,7 @@ void encode_channels(uint16_t& offset_ref) {
         put_byte(e + GROUP_RESERVED, 0);
         put_byte(e + GROUP_FIRST, sum - count);
         put_byte(e + GROUP_LAST, sum - 1);
-        if constexpr (family::IS_D) {
+        if (FAMILY.has_priority_channels) {
             put_byte(e + GROUP_PRIORITY, gr.priority_channel_index);
             put_byte(e + GROUP_PRIORITY2, gr.priority2_channel_index);
         } else {

@@ -10,12 +10,15 @@ void encode_image();
 
 // The steps of decode_image, in the order it calls them.
 void decode_initial_data();
-void decode_common_data();   // ends with decode_id_memories
+// Ends with decode_id_memories; returns the memory-channel mask (channel c
+// in bit c) for decode_channels, 0 in a family without one.
+uint16_t decode_common_data();
 void decode_id_memories();
 // Returns the image offset where the channel records begin.
 uint16_t decode_selcall_menus();
-// Decodes the channels from `offset` and leaves it just past the last record read.
-void decode_channels(uint16_t& offset);
+// Decodes the channels from `offset` and leaves it just past the last record
+// read; `memory_mask` is what decode_common_data returned.
+void decode_channels(uint16_t& offset, uint16_t memory_mask);
 
 // The steps of encode_image, in the order it calls them.
 void encode_initial_data();

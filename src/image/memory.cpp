@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr const family::Descriptor& FAMILY = family::THIS_FAMILY;
+
 constexpr int MENU_ROOM = 60;     // bytes a menu is counted at
 constexpr int CHANNEL_ROOM = 16;  // bytes a channel is counted at
 constexpr int TAG_ROOM = 10;      // bytes that must be free for a tag
@@ -18,9 +20,9 @@ int free_bytes() {
     return IMAGE_SIZE - used;
 }
 
-// Family A: the groups that may still be added, each needing a channel.
-[[maybe_unused]] int groups_left(MemoryLeft& left, int free, int channels_by_number) {
-    const int g = family::GROUP_LIMIT - group_count;
+// With several groups: the groups that may still be added, each needing a channel.
+int groups_left(MemoryLeft& left, int free, int channels_by_number) {
+    const int g = FAMILY.group_limit - group_count;
     if (CHANNEL_ROOM * g <= free) {
         if (channels_by_number == 0) {
             left.channel_full = true;
@@ -47,7 +49,7 @@ MemoryLeft memory_left() {
         left.selcall_full = left.selcall_menus <= 0;
     }
 
-    const int k = family::CHANNEL_LIMIT - total_channel_count;
+    const int k = FAMILY.channel_limit - total_channel_count;
     if (CHANNEL_ROOM * k <= free) {
         left.channels = k;
     } else {
@@ -55,11 +57,11 @@ MemoryLeft memory_left() {
         left.channel_full = left.channels <= 0;
     }
 
-    if constexpr (family::IS_D) {
-        if (total_channel_count >= family::CHANNEL_LIMIT) left.channel_full = true;
-    } else {
+    if (FAMILY.group_limit > 1) {
         left.groups = groups_left(left, free, k);
-        if (total_channel_count == family::CHANNEL_LIMIT) left.channel_full = true;
+        if (total_channel_count == FAMILY.channel_limit) left.channel_full = true;
+    } else {
+        if (total_channel_count >= FAMILY.channel_limit) left.channel_full = true;
     }
 
     const int t = MAX_TAGS - total_status_tags - total_call_tags;

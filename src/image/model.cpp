@@ -72,7 +72,7 @@ void reset_common_data() {
     c.busy_warning_tone = 1;
     c.rotary_pip_tone = 1;
     c.mic_hanger = 0;
-    c.ctcss_reverse_tone = family::IS_D ? 0 : 1;
+    c.ctcss_reverse_tone = static_cast<uint8_t>(family::THIS_FAMILY.default_ctcss_reverse_tone);
     c.side_tone = 1;
     c.mute_override_enable = 1;
     c.group_call_alert = 3;
@@ -90,12 +90,8 @@ void reset_common_data() {
     c.scan_resume_time = 10;
     c.group_tone = 10;
     c.voice_scrambler_code = 0xFF;
-    // Family D has one group and keeps one flag; family A one per group.
-    if constexpr (family::IS_D) {
-        c.tx_tone_enable[0] = 0;
-    } else {
-        std::memset(c.end_of_tx_tone, 0, sizeof c.end_of_tx_tone);
-    }
+    // One flag per group record: family D's one group keeps element 0 only.
+    std::memset(c.tx_tone_enable, 0, family::THIS_FAMILY.group_limit);
     c.a_position = 1;
     c.emergency_beep = 1;
     c.emergency_switch_timer = 100;

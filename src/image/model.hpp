@@ -12,12 +12,17 @@ inline constexpr int MAX_TAGS = 110;
 inline constexpr int ID_MEMORY_COUNT = 10;
 inline constexpr int USER_TONE_COUNT = 15;
 inline constexpr int CHANNELS_PER_GROUP = 100;
-inline constexpr int GROUP_RECORDS = family::GROUP_LIMIT;  // D: 1, A: 8
+inline constexpr int GROUP_RECORDS = family::THIS_FAMILY.group_limit;  // D: 1, A: 8
 inline constexpr int CTCSS_TONE_COUNT = 50;
 inline constexpr int DCS_CODE_COUNT = 104;
 inline constexpr int DTMF_SPEED_COUNT = 9;
 inline constexpr uint32_t NO_FREQUENCY = 0xFFFF;
 inline constexpr uint8_t NOT_SET = 0xFF;
+// TX tone / end of TX tone flags: one per group of the family with the most.
+inline constexpr int TX_TONE_FLAG_COUNT = 8;
+// The model serves either family's limits.
+static_assert(family::most_of_all(&family::Descriptor::group_limit) <= TX_TONE_FLAG_COUNT);
+static_assert(family::most_of_all(&family::Descriptor::channel_limit) <= CHANNELS_PER_GROUP);
 
 // tone_select values of a channel.
 inline constexpr uint8_t TONE_CTCSS = 0;
@@ -75,8 +80,8 @@ struct CommonData {
     uint8_t group_tone;              // 0-13
     uint8_t voice_scrambler_code;    // 0-127, 0xFF OFF
     union {                          // the pages use element 0
-        uint8_t tx_tone_enable[8];   // D
-        uint8_t end_of_tx_tone[8];   // A
+        uint8_t tx_tone_enable[TX_TONE_FLAG_COUNT];   // D
+        uint8_t end_of_tx_tone[TX_TONE_FLAG_COUNT];   // A
     };
     uint8_t a_position;              // D: 0 SCAN INHIBIT, 1 SCAN, 2 AUX CH
     uint8_t emergency_beep;          // D

@@ -1,5 +1,6 @@
 #include "launcher/launcher.hpp"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/dos.hpp"
 #include "platform/keys.hpp"
 #include "platform/screen.hpp"
+#include "platform/version.hpp"
 
 namespace launcher {
 
@@ -113,6 +115,9 @@ void execute_programmer() {
         std::string path = dir + "/" + programmer_name(model);
         // The programmer runs in the user's directory, where the programs are.
         rc = platform::run_program(path, {path, option_word(monitor, port)}, &error);
+        // A signal that ends the launcher has ended the programmer first; now
+        // that it has given back the port and the terminal, the launcher ends.
+        if (int sig = platform::signal_passed_on()) platform::end_by_signal(sig);
     }
     // The programmer's own exit status is its business; only a start that
     // failed is worth a word.
@@ -123,9 +128,47 @@ void execute_programmer() {
 
 void end_launcher(std::FILE* out) { end_of_job(out); }
 
+const char* const HELP = R"(Usage: qd6 [--help | --version]
+
+The launcher of the KL640 radio programmers. Its menu chooses the model
+(KL640(A/B/C) or KL640(D/E/F)), the monitor type (COLOR or MONOCHROME) and
+the port (COM1 or COM2); EXECUTE starts qd6a or qd6d from the directory that
+holds qd6, waits for it and shows the menu again; QUIT or Esc ends it.
+It needs a terminal of 80 x 25 or larger.
+
+Environment:
+  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and
+                      /dev/ttyS1), e.g. a USB serial adapter /dev/ttyUSB0
+  QD6_TRACE=FILE      append every byte sent to and received from the radio
+                      to FILE, with times
+  NO_COLOR            when set, the menu starts on MONOCHROME
+
+See qd6(1); qd6sim(1) is a simulated radio to try it without one.
+)";
+
 }  // namespace
 
 void reset_choices() { model = monitor = port = 0; }
+
+uint8_t first_monitor_choice() {
+    const char* no_color = std::getenv("NO_COLOR");
+    return no_color && *no_color ? 1 : 0;
+}
+
+int answer_command_line(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+    if (argc < 2) return -1;
+    const std::string word = argv[1];
+    if (word == "--help" || word == "-h") {
+        std::fputs(HELP, out);
+        return 0;
+    }
+    if (word == "--version") {
+        std::fprintf(out, "qd6 %s\n", platform::QD6_VERSION);
+        return 0;
+    }
+    std::fprintf(err, "qd6: unknown argument '%s' (qd6 takes none; see qd6 --help)\n", word.c_str());
+    return 2;
+}
 
 std::string option_word(uint8_t monitor_choice, uint8_t port_choice) {
     std::string word = monitor_choice ? "-M" : "-C";
@@ -185,6 +228,7 @@ void run_launcher_menu() {
 
 int launcher_main(std::FILE* out) {
     reset_choices();
+    monitor = first_monitor_choice();
     draw_launcher_screen();
     hide_cursor();
     try {

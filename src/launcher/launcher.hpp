@@ -15,6 +15,14 @@ extern uint8_t port;     // 0 = COM1, 1 = COM2
 
 // Back to the choices the launcher starts with.
 void reset_choices();
+// The monitor the launcher's menu starts on: MONOCHROME when NO_COLOR is set
+// to anything but an empty text, otherwise COLOR.
+uint8_t first_monitor_choice();
+
+// The launcher's own command line: --help and --version are answered on
+// `out`; any other argument is refused on `err`. Returns the exit status (0,
+// or 2 for a refused argument), or -1 when there is none and the menu is to run.
+int answer_command_line(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
 
 // The programmer's one option word: "-C" or "-M", then "1" or "2".
 std::string option_word(uint8_t monitor, uint8_t port);
@@ -32,8 +40,8 @@ void draw_launcher_screen();
 // The menu loop; returns on Esc or QUIT.
 void run_launcher_menu();
 
-// The whole launcher on the installed screen backend: choices reset, screen,
-// menu, then "End of Job" on `out`. Returns the exit status (always 0).
+// The whole launcher on the installed screen backend: choices reset (the
+// monitor to first_monitor_choice()), screen, menu, then "End of Job" on `out`. Returns the exit status (always 0).
 int launcher_main(std::FILE* out);
 
 }  // namespace launcher

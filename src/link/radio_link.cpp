@@ -310,28 +310,30 @@ int LinkSession::read_byte(uint16_t addr, uint8_t& out) {
 }
 
 int LinkSession::write_byte(uint16_t addr, uint8_t value) {
-    if constexpr (!family::IS_D) {
-        // Family A radios take whole blocks only.
-        (void)addr;
-        (void)value;
-        return -1;
-    } else {
-        pause(BLOCK_PAUSE_MS);
-        uint8_t frame[10];
-        size_t n = build_frame(frame, "110", addr, &value, 1);
-        wrote_ = true;
-        int counter = 0;
-        for (;;) {
-            Attempt r = send_frame(frame, n) ? wait_for_ack() : Attempt::gone;
-            if (r == Attempt::ok) return 0;
-            if (r == Attempt::gone || !may_retry(counter)) return -1;
-        }
+    // Some radios take whole blocks only.
+    if (!family::THIS_FAMILY.writes_single_bytes) return -1;
+    pause(BLOCK_PAUSE_MS);
+    uint8_t frame[10];
+    size_t n = build_frame(frame, "110", addr, &value, 1);
+    wrote_ = true;
+    int counter = 0;
+    for (;;) {
+        Attempt r = send_frame(frame, n) ? wait_for_ack() : Attempt::gone;
+        if (r == Attempt::ok) return 0;
+        if (r == Attempt::gone || !may_retry(counter)) return -1;
     }
 }
 
 int LinkSession::write_image(const uint8_t (&image)[IMAGE_SIZE], int mode) {
     const int start = mode == 0 ? 0x040 : 0x000;
-    for (int a = start; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
+    bool blocks[IMAGE_BLOCKS];
+    for (int b = 0; b < IMAGE_BLOCKS; ++b) blocks[b] = b * LINK_BLOCK_SIZE >= start;
+    return write_blocks(image, blocks);
+}
+
+int LinkSession::write_blocks(const uint8_t (&image)[IMAGE_SIZE], const bool (&blocks)[IMAGE_BLOCKS]) {
+    for (int a = 0; a <= LAST_BLOCK_ADDRESS; a += LINK_BLOCK_SIZE) {
+        if (!blocks[a / LINK_BLOCK_SIZE]) continue;
         if (stop_asked()) return LINK_STOPPED;
         int counter = 0;
         for (;;) {
@@ -346,7 +348,7 @@ int LinkSession::write_image(const uint8_t (&image)[IMAGE_SIZE], int mode) {
     return 0;
 }
 
-int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE]) {
+int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE], bool erased_ok) {
     // The radio's bytes go to a scratch image first, so that a failed read
     // leaves the caller's image as it was.
     uint8_t scratch[IMAGE_SIZE];
@@ -362,7 +364,7 @@ int LinkSession::read_image(uint8_t (&image)[IMAGE_SIZE]) {
             if (!may_retry(counter)) return r == Attempt::mismatch ? -2 : -1;
         }
         report_block(a);
-        if (scratch[0x0E] == 0xFF) return -1;  // a radio that was never programmed
+        if (scratch[0x0E] == 0xFF && !erased_ok) return -1;  // a radio that was never programmed
     }
     std::memcpy(image, scratch, sizeof scratch);
     return 0;
@@ -456,16 +458,13 @@ int link_read_byte(uint16_t addr, uint8_t& out) {
 }
 
 int link_write_byte(uint16_t addr, uint8_t value) {
-    if constexpr (!family::IS_D) {
-        // Family A radios take whole blocks only.
-        (void)addr;
-        (void)value;
+    if (!family::THIS_FAMILY.writes_single_bytes) {
+        // Not even the port is opened for a frame the radio does not take.
         g_reason.clear();
         return -1;
-    } else {
-        if (!start_procedure()) return -1;
-        return end_procedure(g_session->write_byte(addr, value));
     }
+    if (!start_procedure()) return -1;
+    return end_procedure(g_session->write_byte(addr, value));
 }
 
 int write_image(int mode) {
@@ -473,9 +472,11 @@ int write_image(int mode) {
     return end_procedure(g_session->write_image(radio_image, mode));
 }
 
-int read_image() {
+int read_image() { return read_image(radio_image); }
+
+int read_image(uint8_t (&image)[IMAGE_SIZE]) {
     if (!start_procedure()) return -1;
-    return end_procedure(g_session->read_image(radio_image));
+    return end_procedure(g_session->read_image(image));
 }
 
 void set_link_progress(LinkProgress progress) { g_progress = std::move(progress); }

@@ -32,6 +32,7 @@ inline constexpr uint32_t BLOCK_PAUSE_MS = 2;
 inline constexpr uint32_t FRAME_PAUSE_MS = 5;
 inline constexpr int LINK_BLOCK_SIZE = 16;
 inline constexpr int LAST_BLOCK_ADDRESS = 0x7F0;
+inline constexpr int IMAGE_BLOCKS = IMAGE_SIZE / LINK_BLOCK_SIZE;
 inline constexpr size_t READBACK_LINE_SIZE = 64;  // block read-back of write_image
 inline constexpr size_t REPLY_LINE_SIZE = 256;    // every other reply line
 // A block transfer given up between two blocks because its caller asked it to
@@ -58,10 +59,14 @@ public:
     int write_byte(uint16_t addr, uint8_t value);   // command "110", family D only
     // Every block from 0x040 (mode 0) or 0x000 (any other mode), each read back.
     int write_image(const uint8_t (&image)[IMAGE_SIZE], int mode);
+    // The blocks marked in `blocks` (one flag per 16 bytes), in address
+    // order, each read back as write_image reads it back.
+    int write_blocks(const uint8_t (&image)[IMAGE_SIZE], const bool (&blocks)[IMAGE_BLOCKS]);
     // The whole radio, every block twice and compared, into `image`, which
     // changes only when all of it was read; a radio whose byte 0x00E is 0xFF
-    // (never programmed) fails after the first block.
-    int read_image(uint8_t (&image)[IMAGE_SIZE]);
+    // (never programmed) fails after the first block, unless `erased_ok`
+    // (a radio about to get its factory data is read whole all the same).
+    int read_image(uint8_t (&image)[IMAGE_SIZE], bool erased_ok = false);
 
     // The byte level below them: bytes queued by put_byte leave in one write
     // at flush() or before the next byte is read; get_byte never waits.
@@ -147,8 +152,10 @@ int link_read_byte(uint16_t addr, uint8_t& out);
 int link_write_byte(uint16_t addr, uint8_t value);
 // Writes radio_image into the radio.
 int write_image(int mode);
-// Reads the whole radio into radio_image.
+// Reads the whole radio into `image`, which changes only when all of it was
+// read; the first form reads into radio_image.
 int read_image();
+int read_image(uint8_t (&image)[IMAGE_SIZE]);
 
 // Where write_image and read_image report their progress; none by default.
 void set_link_progress(LinkProgress progress);

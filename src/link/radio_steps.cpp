@@ -25,7 +25,7 @@ constexpr int READ_CHECK_OFFSETS[] = {
     bytemap::CHANNEL_DATA_START.offset,
 };
 
-// Family D sends 'A' position and the emergency settings byte by byte.
+// 'A' position and the emergency settings, byte by byte (family D).
 bool write_single_bytes(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE]) {
     const bytemap::Span s = bytemap::FAMILY_D_SINGLE_BYTES;
     for (int a = s.offset; a < s.end(); ++a)
@@ -90,7 +90,7 @@ RadioOutcome send_program(const RadioProcedures& radio, const uint8_t (&image)[I
 
 RadioOutcome send_checked_program(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE], int mode) {
     if (mode != 0) return block_transfer_outcome(radio.write_image(mode), RadioOutcome::write_error);
-    if constexpr (family::IS_D) {
+    if (family::THIS_FAMILY.writes_single_bytes) {
         if (!write_single_bytes(radio, image)) return RadioOutcome::write_error;
     }
     return block_transfer_outcome(radio.write_image(0), RadioOutcome::write_error);

@@ -25,7 +25,17 @@ int run_shell(const char* banner = nullptr);
 // Starts `path` with the arguments (argv[0] is path) and waits for it, with the
 // terminal handed over. Returns the exit status, or -1 with *error set when the
 // program could not be started.
+// SIGTERM, SIGHUP and SIGINT that come meanwhile are passed on to the child,
+// which is waited for all the same (so that it gives back the port and the
+// terminal); signal_passed_on() then tells the last of them, the terminal is
+// left as the child left it, and the caller is to end with end_by_signal().
 int run_program(const std::string& path, const std::vector<std::string>& args, std::string* error);
+// The signal the last run_program passed on to its child; 0 when none came.
+int signal_passed_on();
+// Ends this program as `sig` would have: the screen shut down (the terminal as
+// the user had it), the ports and the files in hand given back, then the
+// signal's own end (exit status 128 + sig to a shell).
+[[noreturn]] void end_by_signal(int sig);
 
 // The directory that holds this program's own executable file; "" when it
 // cannot be told, with *error set to the system's reason (or "").

@@ -46,10 +46,20 @@ FileResult read_text_file(std::string_view name, size_t limit, std::string& text
 // 0666 less umask. An existing file that may not be written (the system
 // refuses it, or it has no write permission at all, which keeps root off it
 // too) is left alone: write_protected.
+// A symbolic link is followed to the file it names, which is replaced in its
+// own directory (the link stays as it is; a link to a directory: failed). A
+// file with more than one name (hard links) keeps its inode: it is written in
+// place, over its own blocks, with any further room it needs taken first.
+// The new file's name is the old one's with ".tmp<pid>.<n>" after it; such a
+// file left by a process that has ended is removed on the way.
 FileResult replace_file(std::string_view name, std::string_view contents);
 // The same in the directory open as `dir` (a descriptor of it, or AT_FDCWD),
 // for a program whose threads must not change the current directory.
 FileResult replace_file_at(int dir, std::string_view name, std::string_view contents);
+
+// Removes the new files that replacements are writing at this moment; for the
+// handlers of the signals that end the program (async-signal-safe).
+void remove_copies_for_exit();
 
 // Test aid: the next replace_file fails at the given step as if the system
 // had refused it (step none: no fault).

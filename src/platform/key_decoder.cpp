@@ -104,6 +104,8 @@ struct Parameters {
 
 }  // namespace
 
+uint64_t ByteSource::now_ms() { return monotonic_ms(); }
+
 int FdByteSource::next_byte(int timeout_ms) {
     if (pos_ < len_) return buf_[pos_++];
     if (closed_) return NO_BYTE;
@@ -138,13 +140,15 @@ int FdByteSource::next_byte(int timeout_ms) {
 int KeyDecoder::next_in_sequence() { return source_.next_byte(delay_ms_); }
 
 int KeyDecoder::first_byte(int timeout_ms) {
+    if (in_paste_ && source_.now_ms() >= paste_ends_ms_) in_paste_ = false;  // its end marker was lost
     if (in_paste_ && timeout_ms != 0) {
-        const int gap = timeout_ms < 0 ? PASTE_GAP_MS : std::min(timeout_ms, PASTE_GAP_MS);
-        int b = source_.next_byte(gap);
+        const int left = static_cast<int>(paste_ends_ms_ - source_.now_ms());
+        const int wait = timeout_ms < 0 ? left : std::min(timeout_ms, left);
+        int b = source_.next_byte(wait);
         if (b != ByteSource::NO_BYTE) return b;
-        in_paste_ = false;  // its end marker was lost
+        if (wait == left) in_paste_ = false;  // the paste's time ran out first
         if (timeout_ms > 0) {
-            timeout_ms -= gap;  // what is left of the caller's wait
+            timeout_ms -= wait;  // what is left of the caller's wait
             if (timeout_ms == 0) return ByteSource::NO_BYTE;
         }
     }
@@ -220,7 +224,9 @@ std::optional<KeyWord> KeyDecoder::decode_csi() {
     }
     if (intermediates || !params.usable) return std::nullopt;
     if (b == '~' && params.count == 0 && (params.value[0] == PASTE_START || params.value[0] == PASTE_END)) {
-        in_paste_ = params.value[0] == PASTE_START;
+        const bool start = params.value[0] == PASTE_START;
+        if (start && !in_paste_) paste_ends_ms_ = source_.now_ms() + PASTE_LIMIT_MS;
+        in_paste_ = start;
         return std::nullopt;
     }
     if (b == '~') return params.value[0] ? find_number(params.value[0]) : std::nullopt;

@@ -28,6 +28,8 @@ public:
     // `timeout_ms` (0: only what is already there; WAIT_FOREVER: until a byte
     // comes or the source is interrupted).
     virtual int next_byte(int timeout_ms) = 0;
+    // The time the bytes arrive by, in milliseconds (the monotonic clock).
+    virtual uint64_t now_ms();
 };
 
 // Bytes from a file descriptor (the terminal), waited for in poll(). A second
@@ -58,9 +60,10 @@ public:
     // How long the rest of a sequence may take after its first byte: long
     // enough for a remote terminal, short enough that Esc feels immediate.
     static constexpr int SEQUENCE_DELAY_MS = 40;
-    // A paste whose end marker has not come after this pause is over (the
-    // marker was lost): the keys after it are typed again.
-    static constexpr int PASTE_GAP_MS = 500;
+    // A paste whose end marker has not come this long after its start is over
+    // (the marker was lost): the keys after it are typed again, so that a
+    // typed Enter works within this time however steadily the user types.
+    static constexpr int PASTE_LIMIT_MS = 500;
 
     explicit KeyDecoder(ByteSource& source, int sequence_delay_ms = SEQUENCE_DELAY_MS)
         : source_(source), delay_ms_(sequence_delay_ms) {}
@@ -98,6 +101,7 @@ private:
     int delay_ms_;
     int held_ = ByteSource::NO_BYTE;  // a byte read ahead that begins the next key
     bool in_paste_ = false;           // between the paste's start and end markers
+    uint64_t paste_ends_ms_ = 0;      // when a paste without its end marker is over
     bool last_pasted_ = false;
 };
 

@@ -141,8 +141,21 @@ bool NetworkLine::open(const std::string& name) {
     if (!parse_network_line_name(name, address, why)) return fail(name + ": " + why);
     rfc2217_ = address.rfc2217;
     if (!connect_to(address)) return false;
+    if (address.tls && !start_tls(address)) return false;
     trace_.start(name_);
+    if (tls_) trace_.note("tls", tls_->summary());
     if (rfc2217_ && !negotiate()) return false;
+    return true;
+}
+
+bool NetworkLine::start_tls(const NetworkAddress& address) {
+    TlsFiles files;
+    std::string why;
+    if (!tls_files_for(address.host, files, why)) return fail(name_ + ": " + why);
+    tls_ = std::make_unique<TlsSession>();
+    // The handshake has the connection's own time again: a server a
+    // connection reaches answers it at once or not at all.
+    if (!tls_->start(fd_, address.host, files, monotonic_ms() + CONNECT_TIMEOUT_MS, why)) return fail(name_ + ": " + why);
     return true;
 }
 
@@ -173,20 +186,25 @@ bool NetworkLine::connect_to(const NetworkAddress& address) {
     return true;
 }
 
+// Why the server closed the connection while the line was being set up.
+std::string NetworkLine::closed_text(const std::vector<uint8_t>& said) const {
+    const std::string refusal = tls_ ? tls_->refusal_if_unjudged() : "";
+    if (!refusal.empty()) return name_ + ": " + refusal;
+    std::string notice = notice_of(said);
+    return name_ + ": the server closed the connection" + (notice.empty() ? "" : " (" + notice + ")");
+}
+
 bool NetworkLine::negotiate() {
     std::vector<uint8_t> opening = client_.opening();
-    if (!send_bytes(opening.data(), opening.size())) return fail(name_ + ": the server closed the connection");
+    if (!send_bytes(opening.data(), opening.size())) return fail(closed_text({}));
     const uint64_t deadline = monotonic_ms() + SETTINGS_TIMEOUT_MS;
     std::vector<uint8_t> said;  // data before the settings were answered
     while (client_.state() == telnet::ComPortClient::State::negotiating) {
-        struct pollfd p {fd_, POLLIN, 0};
-        int r = poll(&p, 1, ms_left(deadline));
+        short revents = 0;
+        int r = poll_input(ms_left(deadline), revents);
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
-        if (receive(SIZE_MAX, said) < 0) {
-            std::string notice = notice_of(said);
-            return fail(name_ + ": the server closed the connection" + (notice.empty() ? "" : " (" + notice + ")"));
-        }
+        if (receive(SIZE_MAX, said) < 0) return fail(closed_text(said));
     }
     if (client_.state() == telnet::ComPortClient::State::settled) return true;
     if (!client_.detail().empty()) trace_.note("note", client_.detail());
@@ -199,6 +217,7 @@ bool NetworkLine::configure() {
 
 void NetworkLine::close() {
     if (fd_ < 0) return;
+    tls_.reset();
     ::close(fd_);
     fd_ = -1;
     trace_.stop();
@@ -206,15 +225,39 @@ void NetworkLine::close() {
 
 void NetworkLine::mark_gone(const char* what, int err) {
     gone_ = true;
-    error_ = name_ + ": device disconnected";
-    trace_.note("gone", std::string(what) + (err ? std::string(": ") + std::strerror(err) : ""));
+    const std::string refusal = tls_ ? tls_->refusal_if_unjudged() : "";
+    error_ = name_ + ": " + (refusal.empty() ? "device disconnected" : refusal);
+    std::string why = tls_ ? tls_->failure() : "";
+    if (why.empty() && err) why = std::strerror(err);
+    trace_.note("gone", std::string(what) + (why.empty() ? "" : ": " + why));
+}
+
+ssize_t NetworkLine::recv_some(uint8_t* buf, size_t n) {
+    return tls_ ? tls_->receive(buf, n) : recv(fd_, buf, n, MSG_DONTWAIT);
+}
+
+ssize_t NetworkLine::send_some(const uint8_t* data, size_t n) {
+    // MSG_NOSIGNAL: a connection the server dropped is a failed write, not a
+    // SIGPIPE that ends the program (TLS sends the same way).
+    return tls_ ? tls_->send(data, n) : send(fd_, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+int NetworkLine::poll_input(int timeout_ms, short& revents) {
+    if (tls_ && tls_->has_buffered_data()) {
+        revents = POLLIN;
+        return 1;
+    }
+    struct pollfd p {fd_, POLLIN, 0};
+    int r = poll(&p, 1, timeout_ms);
+    revents = p.revents;
+    return r;
 }
 
 long NetworkLine::receive(size_t max, std::vector<uint8_t>& data) {
     uint8_t raw[512];
     const size_t want = std::min(max, sizeof raw);
     for (;;) {
-        ssize_t r = recv(fd_, raw, want, MSG_DONTWAIT);
+        ssize_t r = recv_some(raw, want);
         if (r > 0) {
             // An answer comes a byte at a time. A server whose socket keeps
             // Nagle's algorithm holds each next byte until this side has
@@ -252,9 +295,7 @@ void NetworkLine::answer(const std::vector<telnet::Event>& events) {
 bool NetworkLine::send_bytes(const uint8_t* data, size_t n) {
     size_t done = 0;
     while (done < n) {
-        // MSG_NOSIGNAL: a connection the server dropped is a failed write,
-        // not a SIGPIPE that ends the program.
-        ssize_t w = send(fd_, data + done, n - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t w = send_some(data + done, n - done);
         if (w > 0) {
             done += static_cast<size_t>(w);
             continue;
@@ -305,8 +346,8 @@ SerialWait NetworkLine::wait_readable(uint32_t timeout_ms) {
     if (fd_ < 0 || gone_) return SerialWait::gone;
     const uint64_t deadline = monotonic_ms() + timeout_ms;
     for (;;) {
-        struct pollfd p {fd_, POLLIN, 0};
-        int r = poll(&p, 1, ms_left(deadline));
+        short revents = 0;
+        int r = poll_input(ms_left(deadline), revents);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
             mark_gone("poll", errno);
@@ -314,7 +355,7 @@ SerialWait NetworkLine::wait_readable(uint32_t timeout_ms) {
         }
         if (r == 0) return SerialWait::timed_out;
         // What came before a hang-up is still read; the read then sees the end.
-        if (!(p.revents & POLLIN)) {
+        if (!(revents & POLLIN)) {
             mark_gone("hang-up", 0);
             return SerialWait::gone;
         }

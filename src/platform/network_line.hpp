@@ -2,29 +2,36 @@
 // (raw: ser2net's side of the port is set to 9600 baud, 8 data bits, no
 // parity, 2 stop bits) or `rfc2217://HOST:PORT` (telnet with the
 // serial-control option: this side sets 9600 8N2, DTR and RTS itself and
-// checks what the server took). To the radio link it is a serial line like
+// checks what the server took); `tls://HOST:PORT` and
+// `rfc2217+tls://HOST:PORT` are the same inside TLS, to ser2net's ssl
+// accepter (see tls_line.hpp). To the radio link it is a serial line like
 // any other. It connects only to the host named and listens on nothing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "platform/line_trace.hpp"
 #include "platform/serial.hpp"
 #include "platform/telnet.hpp"
+#include "platform/tls_line.hpp"
 
 namespace platform {
 
 // A network line's name taken apart.
 struct NetworkAddress {
     bool rfc2217 = false;
+    bool tls = false;
     std::string host;  // a name, an IPv4 address, or an IPv6 address without its brackets
     std::string port;  // digits, 1 to 65535
 };
 
-// True when `name` names a network line (it begins with tcp:// or
-// rfc2217://, in any case); anything else is a device path.
+// True when `name` names a network line (it begins with tcp://, rfc2217://,
+// tls:// or rfc2217+tls://, in any case); anything else is a device path.
 bool is_network_line_name(const std::string& name);
 // Takes `name` apart; false with `error` set (the text after "NAME: ") when
 // it is not HOST:PORT.
@@ -63,7 +70,15 @@ public:
 private:
     bool fail(const std::string& text);
     bool connect_to(const NetworkAddress& address);
+    bool start_tls(const NetworkAddress& address);
     bool negotiate();
+    std::string closed_text(const std::vector<uint8_t>& said) const;
+    // The socket's recv() and send(), through TLS on a TLS line.
+    ssize_t recv_some(uint8_t* buf, size_t n);
+    ssize_t send_some(const uint8_t* data, size_t n);
+    // Waits for input on the socket (or TLS's data already decrypted):
+    // poll()'s result.
+    int poll_input(int timeout_ms, short& revents);
     // Reads what has arrived into `data` (telnet commands taken out and
     // answered): the bytes read from the socket, 0 for none, -1 when the
     // connection has dropped.
@@ -77,6 +92,7 @@ private:
     bool gone_ = false;
     std::string name_;
     std::string error_;
+    std::unique_ptr<TlsSession> tls_;  // on a TLS line, while it is open
     telnet::Decoder decoder_;
     telnet::ComPortClient client_;
     // Scratch, kept between calls: an escaped frame, received data, the

@@ -1,5 +1,6 @@
-// Network line names: tcp://HOST:PORT and rfc2217://HOST:PORT, the same on
-// every system.
+// Network line names: tcp://HOST:PORT, rfc2217://HOST:PORT and the two
+// inside TLS, tls://HOST:PORT and rfc2217+tls://HOST:PORT, the same on every
+// system.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -12,6 +13,20 @@ namespace {
 
 constexpr const char* RAW_PREFIX = "tcp://";
 constexpr const char* RFC2217_PREFIX = "rfc2217://";
+constexpr const char* TLS_PREFIX = "tls://";
+constexpr const char* RFC2217_TLS_PREFIX = "rfc2217+tls://";
+
+struct Scheme {
+    const char* prefix;
+    bool rfc2217;
+    bool tls;
+};
+constexpr Scheme SCHEMES[] = {
+    {RAW_PREFIX, false, false},
+    {RFC2217_PREFIX, true, false},
+    {TLS_PREFIX, false, true},
+    {RFC2217_TLS_PREFIX, true, true},
+};
 
 bool starts_with_nocase(const std::string& s, const char* prefix) {
     size_t n = std::strlen(prefix);
@@ -28,20 +43,28 @@ bool is_port_number(const std::string& s) {
     return v >= 1 && v <= 65535;
 }
 
+const Scheme* scheme_of(const std::string& name) {
+    for (const Scheme& s : SCHEMES)
+        if (starts_with_nocase(name, s.prefix)) return &s;
+    return nullptr;
+}
+
 }  // namespace
 
 bool is_network_line_name(const std::string& name) {
-    return starts_with_nocase(name, RAW_PREFIX) || starts_with_nocase(name, RFC2217_PREFIX);
+    return scheme_of(name) != nullptr;
 }
 
 bool parse_network_line_name(const std::string& name, NetworkAddress& out, std::string& error) {
     out = {};
-    out.rfc2217 = starts_with_nocase(name, RFC2217_PREFIX);
-    if (!out.rfc2217 && !starts_with_nocase(name, RAW_PREFIX)) {
+    const Scheme* scheme = scheme_of(name);
+    if (!scheme) {
         error = "not tcp://HOST:PORT or rfc2217://HOST:PORT";
         return false;
     }
-    const std::string rest = name.substr(std::strlen(out.rfc2217 ? RFC2217_PREFIX : RAW_PREFIX));
+    out.rfc2217 = scheme->rfc2217;
+    out.tls = scheme->tls;
+    const std::string rest = name.substr(std::strlen(scheme->prefix));
     size_t colon = std::string::npos;
     if (!rest.empty() && rest[0] == '[') {  // [IPv6 address]:PORT
         size_t close = rest.find(']');

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <libudev.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -76,12 +77,29 @@ bool user_in_group(gid_t gid) {
     return std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) != groups.begin() + std::max(n, 0);
 }
 
+// True when the user's entry in the group database puts them in `gid`,
+// whether or not this login has it yet.
+bool listed_in_group(gid_t gid) {
+    passwd* pw = getpwuid(getuid());
+    if (!pw) return false;
+    int n = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) {
+        groups.resize(static_cast<size_t>(n));
+        if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) return false;
+    }
+    return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
 void fill_access(SystemSerialPort& p) {
     p.accessible = ::access(p.device.c_str(), R_OK | W_OK) == 0;
     struct stat st {};
     if (::stat(p.device.c_str(), &st) != 0) return;
     if (group* g = getgrgid(st.st_gid)) p.group = g->gr_name;
-    p.in_group = user_in_group(st.st_gid);
+    if (passwd* pw = getpwuid(st.st_uid)) p.owner = pw->pw_name;
+    p.group_may_use = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+    p.in_group_now = user_in_group(st.st_gid);
+    p.in_group = p.in_group_now || listed_in_group(st.st_gid);
 }
 
 SystemSerialPort describe(udev_device* dev, const std::string& devnode) {

@@ -16,7 +16,10 @@ struct SystemSerialPort {
     std::string by_id;     // /dev/serial/by-id/... (stays the same across replugging)
     bool accessible = false;  // this user may open it for reading and writing
     std::string group;        // the device's group, to join when not accessible
+    std::string owner;        // the device's owner
+    bool group_may_use = true;  // its mode lets the group read and write it
     bool in_group = false;    // the user is in that group (a new login may be due)
+    bool in_group_now = false;  // ... and this login has it already
     bool in_use = false;      // another program has it open (told on Windows)
 };
 

@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 void (*g_stop_handler)() = nullptr;
 struct sigaction g_old[std::size(STOP_SIGNALS)] {};
 
@@ -30,6 +30,8 @@ std::string replace_process(const std::string& path, const std::vector<std::stri
     execv(path.c_str(), argv.data());
     return "cannot start " + path + ": " + std::strerror(errno);
 }
+
+bool is_program_file(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
 
 bool is_terminal(std::FILE* out) { return out && isatty(fileno(out)) == 1; }
 

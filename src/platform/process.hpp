@@ -13,13 +13,17 @@ namespace platform {
 // exit status. Returns only when it could not be started, with the reason.
 std::string replace_process(const std::string& path, const std::vector<std::string>& args);
 
+// True when `path` is a program this user may start (on Windows its .exe
+// when the name has no extension).
+bool is_program_file(const std::string& path);
+
 // True when `out` is a terminal (a console on Windows).
 bool is_terminal(std::FILE* out);
 // The terminal's rows and columns; false when `out` is none or cannot tell.
 bool terminal_size(std::FILE* out, int& rows, int& columns);
 
 // While one lives, the user's requests to stop (Ctrl-C; on POSIX also
-// SIGTERM and SIGHUP, on Windows Ctrl-Break and the console closing) call
+// SIGTERM, SIGHUP and SIGQUIT, on Windows Ctrl-Break and the console closing) call
 // `handler` instead of ending the program. The handler runs in a signal
 // handler or a thread of the system's: it may only set atomics, give the
 // serial ports back (restore_serial_ports_for_exit) and end with std::_Exit.

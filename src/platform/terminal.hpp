@@ -18,7 +18,8 @@ struct TerminalUnavailable : std::runtime_error {
 // Takes over the terminal: raw keys, the 80 x 25 grid shown with PC colours.
 // One at a time. The terminal is restored by shutdown(), and also when the
 // program ends by SIGTERM, SIGHUP, SIGINT, SIGQUIT or abort() meanwhile; then
-// the serial ports still open are restored as well.
+// the serial ports still open are restored as well, and a file being saved
+// leaves no half-written copy.
 // While the terminal is smaller than 80 x 25 the screen cannot be shown: a
 // notice names the program and asks for a larger window. Esc there asks
 // "Are You Sure (Y/N)?" under `leaving_warning` (what leaving costs; nothing

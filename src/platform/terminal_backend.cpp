@@ -4,7 +4,8 @@
 // read raw from standard input and decoded here (ncurses' own key reading is
 // not used, so its timing and key tables do not get in the way). The terminal's
 // settings are restored on every way out: shutdown, the fatal signals, exit();
-// on the fatal signals the serial ports still open are given back too.
+// on the fatal signals the serial ports still open are given back too, and a
+// file being saved leaves no half-written copy.
 #include "platform/terminal.hpp"
 
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <ncursesw/curses.h>
 
 #include "platform/cp437.hpp"
+#include "platform/files.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/serial.hpp"
 
@@ -85,6 +87,7 @@ void on_fatal_signal(int sig) {
     if (g_suspended && (sig == SIGINT || sig == SIGQUIT)) return;
     restore_terminal_raw();
     restore_serial_ports_for_exit();  // a transfer cut short leaves no port set up or taken
+    remove_copies_for_exit();         // nor a save cut short its half-written copy
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
@@ -252,6 +255,30 @@ private:
     bool suspended_ = false;
 };
 
+namespace {
+
+std::string term_setting() {
+    const char* term = std::getenv("TERM");
+    return std::string("TERM=") + (term ? term : "");
+}
+
+// The screens are drawn at places: a terminal whose description cannot move
+// the cursor (TERM=dumb, a printing terminal) cannot show them.
+bool can_address_cursor() {
+    const char* cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
+// Undoes what the start did before ncurses took the terminal.
+void give_up_start() {
+    remove_handlers();
+    close(g_wake_pipe[0]);
+    close(g_wake_pipe[1]);
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+}
+
+}  // namespace
+
 TerminalBackend::TerminalBackend(const SmallTerminalNotice& notice)
     : source_(STDIN_FILENO, -1), decoder_(source_), notice_(notice) {
     if (g_backend_alive) throw TerminalUnavailable("the terminal is already in use");
@@ -269,12 +296,16 @@ TerminalBackend::TerminalBackend(const SmallTerminalNotice& notice)
     std::fflush(stdout);
     screen_ = newterm(nullptr, stdout, stdin);
     if (!screen_) {
-        remove_handlers();
-        close(g_wake_pipe[0]);
-        close(g_wake_pipe[1]);
-        g_wake_pipe[0] = g_wake_pipe[1] = -1;
-        const char* term = std::getenv("TERM");
-        throw TerminalUnavailable(std::string("qd6 cannot use this terminal (TERM=") + (term ? term : "") + ")");
+        give_up_start();
+        throw TerminalUnavailable("qd6 cannot use this terminal (" + term_setting() + ")");
+    }
+    if (!can_address_cursor()) {
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        give_up_start();
+        throw TerminalUnavailable("qd6 cannot use this terminal (" + term_setting() +
+                                  "): it cannot move the cursor");
     }
     g_backend_alive = true;
     static bool at_exit_registered = false;
@@ -539,6 +570,7 @@ void TerminalBackend::hang_up() {
     // The terminal is gone: end as a hang-up would.
     shutdown();
     restore_serial_ports_for_exit();
+    remove_copies_for_exit();
     raise(SIGHUP);
     _exit(128 + SIGHUP);
 }

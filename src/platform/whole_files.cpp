@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/files.hpp"
+#include "platform/tls_settings.hpp"
 
 namespace platform {
 
@@ -100,6 +101,12 @@ std::string make_directories(const std::string& dir) {
     if (dir.empty()) return "no directory";
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? "" : dir + ": not a directory";
+    if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(dir.c_str(), target, sizeof target - 1);
+        const std::string to = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+        return dir + ": a link to " + to + ", which does not exist";
+    }
     size_t slash = dir.find_last_of('/');
     if (slash != std::string::npos && slash > 0) {
         std::string up = make_directories(dir.substr(0, slash));
@@ -112,6 +119,79 @@ std::string make_directories(const std::string& dir) {
 bool path_exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool readable_by_others(const std::string& dir) {
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) != 0;
+}
+
+namespace {
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// True when the file is empty or ends with a line break.
+bool ends_whole(int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) return true;
+    char last = '\n';
+    return ::pread(fd, &last, 1, size - 1) == 1 && last == '\n';
+}
+
+}  // namespace
+
+bool write_new_private_file(const std::string& path, const std::string& contents, std::string& error, bool& exists) {
+    exists = false;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        exists = errno == EEXIST;
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    const bool written = write_all(fd, contents) && ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (written) return true;
+    ::unlink(path.c_str());  // no half a file
+    error = path + ": " + std::strerror(saved ? saved : EIO);
+    return false;
+}
+
+std::string append_to_private_file(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return path + ": " + std::strerror(errno);
+    std::string why;
+    errno = 0;
+    if (!ends_whole(fd) && !write_all(fd, "\n")) why = path + ": " + std::strerror(errno ? errno : EIO);
+    errno = 0;
+    if (why.empty() && !write_all(fd, text)) why = path + ": " + std::strerror(errno ? errno : EIO);
+    if (why.empty() && ::fsync(fd) != 0) why = path + ": " + std::strerror(errno);
+    ::close(fd);
+    return why;
+}
+
+std::string file_identity(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// The ports file: $XDG_CONFIG_HOME/qd6/ports, else ~/.config/qd6/ports.
+std::string ports_file_path() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/qd6/ports";
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.config/qd6/ports" : "";
 }
 
 std::string user_state_directory() { return user_directory("XDG_STATE_HOME", ".local/state"); }

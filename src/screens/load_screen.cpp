@@ -7,7 +7,7 @@
 #include "family/family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
-#include "image/bytemap.hpp"
+#include "link/radio_steps.hpp"
 #include "screens/save_load.hpp"
 #include "storage/program_file.hpp"
 
@@ -64,12 +64,11 @@ void blank_loading_note() {
     print_at(5, 8, LOADING_BLANKS);
 }
 
-// Family D takes data of the other family only when the user says so.
+// A family that checks the data's kind takes the other family's data only
+// when the user says so.
 bool data_kind_accepted() {
-    if constexpr (family::IS_D) {
-        if (loaded_program.image[bytemap::DATA_KIND.offset] != 1)
-            return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
-    }
+    if (family::THIS_FAMILY.checks_data_kind && !is_family_d_data(loaded_program.image))
+        return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
     return true;
 }
 

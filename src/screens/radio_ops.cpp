@@ -95,10 +95,10 @@ int outcome_message(RadioOutcome outcome) {
     return MSG_EEPROM_WRITE_ERROR;
 }
 
-// Family D: data whose kind byte is not 1 came from another radio family;
-// true when the user still wants them.
-bool accept_data_kind() {
-    if (is_family_d_data(radio_image)) return true;
+// Data whose kind byte is not 1 came from a radio of the other family: a
+// family that checks it takes them only when the user still wants them.
+bool accept_data_kind(const uint8_t (&image)[IMAGE_SIZE]) {
+    if (!family::THIS_FAMILY.checks_data_kind || is_family_d_data(image)) return true;
     return ask_warning_question(WARNING_OTHER_FAMILY_DATA) == CONFIRM_YES;
 }
 
@@ -137,30 +137,18 @@ int read_radio() {
     if (!confirmed()) return 1;
     show_activity(34, 11, "DATA READING !!");
 
-    // The program in memory stays as it was unless the radio's data are
-    // read, checked and accepted: the image keeps bytes no codec owns, and a
-    // mixture of two radios' images must never be sent to a radio.
-    static uint8_t previous[IMAGE_SIZE];
-    std::memcpy(previous, radio_image, sizeof previous);
-    auto keep_previous = [] { std::memcpy(radio_image, previous, sizeof previous); };
-
+    // The radio's data go to an image of their own: the program in memory
+    // (the image, with the bytes no codec owns, and the model) changes only
+    // once they are read, checked and accepted, so that a refusal leaves it
+    // whole and no mixture of two radios' images is ever sent to a radio.
+    uint8_t read[IMAGE_SIZE];
     open_port_afresh();
-    const int message = outcome_message(block_transfer_outcome(read_image(), RadioOutcome::read_error));
+    const int message = outcome_message(block_transfer_outcome(read_image(read), RadioOutcome::read_error));
     give_port_back();
-    if (message != 0) {
-        keep_previous();
-        return fail_with(message);
-    }
-    if (!image_looks_programmed(radio_image)) {
-        keep_previous();
-        return fail_with(MSG_EEPROM_READ_DATA_ERROR);
-    }
-    if constexpr (family::IS_D) {
-        if (!accept_data_kind()) {
-            keep_previous();
-            return -1;
-        }
-    }
+    if (message != 0) return fail_with(message);
+    if (!image_looks_programmed(read)) return fail_with(MSG_EEPROM_READ_DATA_ERROR);
+    if (!accept_data_kind(read)) return -1;
+    std::memcpy(radio_image, read, sizeof read);
     decode_image();
     return 0;
 }

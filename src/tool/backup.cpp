@@ -31,6 +31,12 @@ std::string port_file_part(const std::string& port) {
     std::string out;
     for (unsigned char c : name) out += safe_char(c) ? static_cast<char>(c) : '-';
     while (!out.empty() && out.front() == '.') out.erase(out.begin());  // never "." or ".."
+    // A name of hundreds of characters would make a file name the system
+    // refuses: its start and its end (where adapters differ) stay.
+    if (out.size() > PORT_PART_LIMIT) {
+        const size_t head = (PORT_PART_LIMIT - 2) / 2, tail = PORT_PART_LIMIT - 2 - head;
+        out = out.substr(0, head) + "--" + out.substr(out.size() - tail);
+    }
     return out.empty() ? "port" : out;
 }
 
@@ -45,5 +51,15 @@ std::string backup_path(const std::string& state_dir, std::time_t when, const st
 }
 
 std::string make_directories(const std::string& dir) { return platform::make_directories(dir); }
+
+std::string readable_by_others(const std::string& dir) {
+    if (!platform::readable_by_others(dir)) return "";
+    return dir + " may be read by other users (chmod 700 " + dir + " keeps the radios' programs private)";
+}
+
+bool write_new_private_file(const std::string& dir, const std::string& name, const std::string& contents,
+                            std::string& error, bool& exists) {
+    return platform::write_new_private_file(dir + "/" + name, contents, error, exists);
+}
 
 }  // namespace tool

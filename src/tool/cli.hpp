@@ -10,7 +10,6 @@ namespace tool {
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_PROBLEM = 1;  // a difference or a problem found
 inline constexpr int EXIT_USAGE = 2;    // usage, or input that cannot be read
-inline constexpr const char* TOOL_VERSION = "qd6tool 1.0";
 
 struct Options {
     std::string command;  // "show", "export", ...
@@ -27,6 +26,19 @@ struct Options {
     bool no_backup = false;
     bool force = false;               // read: keep data of the other family
     std::string name, address, comment;  // read: header texts of the file written
+    // TLS lines: the server's CA and this side's certificate and key, over
+    // the ports file's host lines for every TLS line of the run.
+    std::string ca, cert, key;
+    // Fleets.
+    std::string roster;               // --roster: one row per radio, keyed by serial number
+    bool roster_default = false;      // radios not in the roster take the template
+    bool all_blocks = false;          // write every block, not only those that differ
+    bool watch = false;               // program each radio plugged in, until Ctrl-C
+    bool again = false;               // --watch: a radio seen before is written again
+    std::string serial;               // history, restore: --serial
+    std::string since;                // history --since
+    std::string at;                   // restore --at
+    std::vector<std::string> port_filter;  // history --port
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit

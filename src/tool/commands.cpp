@@ -137,6 +137,9 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.command == "program") return run_program(o, out, err);
     if (o.command == "verify") return run_verify(o, out, err);
     if (o.command == "clone") return run_clone(o, out, err);
+    if (o.command == "restore") return run_restore(o, out, err);
+    if (o.command == "history") return run_history(o, out, err);
+    if (o.command == "roster check") return run_roster_check(o, out, err);
     err << "qd6tool: unknown command " << o.command << "\n";
     return EXIT_USAGE;
 }

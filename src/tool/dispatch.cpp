@@ -29,7 +29,9 @@ char choose_family(const Options& o, std::string& error) {
     if (!o.family.empty()) return static_cast<char>(o.family[0] - 'a' + 'A');
     // Commands on radios alone: either build reads a radio; clone checks that
     // the radio it copies holds this family's data.
-    if (o.command == "ports" || o.command == "read" || o.command == "clone") return 'A';
+    if (o.command == "ports" || o.command == "read" || o.command == "clone" || o.command == "history") return 'A';
+    // A backup goes back byte for byte, the same in either build.
+    if (o.command == "restore" && o.inputs.empty()) return 'A';
     if (o.command == "import-csv") {
         if (o.base.empty()) {
             error = "import-csv: give --family a|d or --base BASE.ROM";
@@ -56,10 +58,18 @@ char choose_family(const Options& o, std::string& error) {
 std::string own_directory() { return platform::own_directory(nullptr); }
 
 std::string run_family_tool(const std::string& dir, char family, int argc, const char* const* argv) {
-    const std::string path = dir + "/qd6tool-" + static_cast<char>(family - 'A' + 'a');
+    const std::string name = std::string("qd6tool-") + static_cast<char>(family - 'A' + 'a');
+    // Installed, the family builds are helpers in libexec; in the build tree
+    // they lie beside qd6tool.
+    const std::string helper_dir = QD6_TOOL_HELPER_DIR;
+    const std::string beside = dir + "/" + name;
+    const std::string installed = helper_dir.empty() ? beside : dir + "/" + helper_dir + "/" + name;
+    const bool is_installed = platform::is_program_file(installed);
+    const std::string& path = is_installed ? installed : beside;
     std::vector<std::string> args{path};
     for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    return platform::replace_process(path, args);
+    const std::string why = platform::replace_process(path, args);
+    return is_installed || installed == beside ? why : why + " (nor is there " + installed + ")";
 }
 
 }  // namespace tool

@@ -1,5 +1,5 @@
 // qd6tool itself: chooses the model family from --family or from the file
-// and runs qd6tool-a or qd6tool-d from its own directory with the same
+// and runs qd6tool-a or qd6tool-d (beside it or in libexec) with the same
 // arguments. It reads .ROM files with the programmers' own parser and YAML
 // files for their `family:` key; it does no work of its own.
 #pragma once
@@ -17,8 +17,10 @@ char family_of_file(const std::string& path, std::string& error);
 char choose_family(const Options& o, std::string& error);
 // The directory of the running program (from /proc/self/exe), "" if unknown.
 std::string own_directory();
-// Runs qd6tool-a or qd6tool-d from `dir` in place of this process; returns
-// only when that fails, with the reason.
+// Runs qd6tool-a or qd6tool-d in place of this process, from the helper
+// directory of an installation relative to `dir` (QD6_TOOL_HELPER_DIR,
+// ../libexec/qd6) or else from `dir` itself; returns only when that fails,
+// with the reason.
 std::string run_family_tool(const std::string& dir, char family, int argc, const char* const* argv);
 
 }  // namespace tool

@@ -12,31 +12,56 @@ constexpr int LIVE_WIDTH = 79;
 constexpr int NARROWEST = 20;
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 
-std::string bar(int done, int total) {
-    int filled = total > 0 ? std::clamp(done * BAR_WIDTH / total, 0, BAR_WIDTH) : 0;
-    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(BAR_WIDTH - filled), '.') + "]";
+std::string bar(int done, int total, int width) {
+    int filled = total > 0 ? std::clamp(done * width / total, 0, width) : 0;
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') + "]";
 }
+
+// A port's name in `room` columns: a long one keeps its end, where adapters
+// and shelves differ.
+std::string fitted_name(const std::string& name, size_t room) {
+    if (name.size() <= room) return name;
+    return room > 3 ? "..." + name.substr(name.size() - (room - 3)) : name.substr(name.size() - room);
+}
+
+// The columns a port's name keeps however narrow the window: enough to tell
+// the ports apart.
+constexpr size_t NAME_KEPT = 16;
 
 }  // namespace
 
 std::string progress_line(const PortProgress& p, size_t width) {
-    if (p.finished) {
+    const size_t keep = std::min(p.port.size(), NAME_KEPT);
+    // A result, or a phase without blocks to count ("waiting for a radio",
+    // "000123 ok, unplug it"): its words whole.
+    if (p.finished || p.blocks_total == 0) {
         char done[64];
         std::snprintf(done, sizeof done, "  r%-2d %6.1fs", p.retries, p.elapsed_s);
-        std::string line = p.port + "  " + p.phase + done;
+        const std::string rest = "  " + p.phase + done;
+        const size_t room = width > rest.size() + keep ? width - rest.size() : keep;
+        std::string line = fitted_name(p.port, room) + rest;
         if (line.size() > width) line.resize(width);
         return line;
     }
-    char tail[96];
-    int percent = p.blocks_total > 0 ? std::clamp(p.blocks_done * 100 / p.blocks_total, 0, 100) : 0;
-    std::snprintf(tail, sizeof tail, " %3d%% %3d/%-3d r%-2d %6.1fs", percent, p.blocks_done, p.blocks_total,
-                  p.retries, p.elapsed_s);
-    char head[64];
+    const int percent = p.blocks_total > 0 ? std::clamp(p.blocks_done * 100 / p.blocks_total, 0, 100) : 0;
+    char head[64], counts[64], times[32], share[16];
     std::snprintf(head, sizeof head, "%-11.11s ", p.phase.c_str());
-    std::string fixed = std::string(head) + bar(p.blocks_done, p.blocks_total) + tail;
-    size_t room = width > fixed.size() + 2 ? width - fixed.size() - 2 : 0;
-    std::string name = p.port;
-    if (name.size() > room) name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : name.substr(0, room);
+    std::snprintf(share, sizeof share, " %3d%%", percent);
+    std::snprintf(counts, sizeof counts, " %3d/%-3d", p.blocks_done, p.blocks_total);
+    std::snprintf(times, sizeof times, " r%-2d %6.1fs", p.retries, p.elapsed_s);
+    // The widest picture that leaves the name its columns: the bar narrows
+    // first, then the counts and times go.
+    std::string fixed;
+    for (int bar_width = BAR_WIDTH; bar_width >= 0; --bar_width) {
+        const std::string b = bar_width >= 5 ? bar(p.blocks_done, p.blocks_total, bar_width) : "";
+        for (const std::string& tail : {std::string(share) + counts + times, std::string(share) + counts, std::string(share)}) {
+            fixed = std::string(head) + b + tail;
+            if (fixed.size() + 2 + keep <= width) break;
+        }
+        if (fixed.size() + 2 + keep <= width) break;
+    }
+    const size_t room = width > fixed.size() + 2 ? std::max(width - fixed.size() - 2, keep) : keep;
+    std::string name = fitted_name(p.port, room);
     name.resize(std::max(room, name.size()), ' ');
     std::string line = name + "  " + fixed;
     if (line.size() > width) line.resize(width);
@@ -73,6 +98,7 @@ void FleetView::set_phase(size_t port, const std::string& phase, int blocks_tota
     if (port >= ports_.size()) return;
     PortProgress& p = ports_[port];
     p.phase = phase;
+    p.finished = false;  // an assembly line's port goes on with the next radio
     p.blocks_done = 0;
     p.blocks_total = blocks_total;
     p.elapsed_s = seconds_since_start();

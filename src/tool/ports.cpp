@@ -10,11 +10,53 @@
 
 #include "platform/network_line.hpp"
 #include "platform/port_list.hpp"
+#include "platform/tls_settings.hpp"
 #include "platform/whole_files.hpp"
 #include "tool/show.hpp"
 
 namespace tool {
 namespace {
+
+// How to get at a port this user may not open: join its group only where
+// that group may read and write it, log in again only where the user joined
+// it since this login began.
+std::string access_advice(const PortInfo& p) {
+    if (p.group.empty()) return "no access";
+    if (!p.group_may_use)
+        return "no access (only " + (p.owner.empty() ? std::string("its owner") : p.owner) + " may open it)";
+    if (p.in_group_now) return "no access";
+    if (p.in_group) return "no access (you are in group " + p.group + ": log in again)";
+    return "no access (join group " + p.group + ")";
+}
+
+// A TLS line's server check and client certificate, as its files give them.
+void fill_tls(PortInfo& p, const std::string& host, const std::string& ports_file) {
+    p.tls = true;
+    platform::TlsFiles files;
+    if (!platform::tls_files_from(ports_file, host, files, p.tls_problem)) return;
+    const std::string& anchor = !files.ca.empty() ? files.ca : files.server_cert;
+    p.server_check = anchor.empty() ? "system" : files.ca.empty() ? "pinned" : "ca";
+    platform::CertificateSummary c;
+    if (!anchor.empty()) {
+        if (!platform::summarize_certificate(anchor, c, p.tls_problem)) return;
+        p.server_subject = c.subject;
+        p.server_expires = c.expires + (c.expired ? " (expired)" : "");
+    }
+    p.client_cert = !files.cert.empty();
+    if (p.client_cert) {
+        if (!platform::summarize_certificate(files.cert, c, p.tls_problem)) return;
+        p.client_subject = c.subject;
+    }
+}
+
+std::string tls_fields(const PortInfo& p) {
+    if (!p.tls_problem.empty()) return "  TLS files: " + p.tls_problem;
+    std::string s = "  server ";
+    if (p.server_check == "system") s += "from the system's CAs";
+    else s += (p.server_check == "ca" ? "from CA " : "") + p.server_subject + " until " + p.server_expires;
+    s += p.client_cert ? "  client certificate " + p.client_subject : "  no client certificate";
+    return s;
+}
 
 void add_field(std::string& line, const char* label, const std::string& value) {
     if (value.empty()) return;
@@ -25,10 +67,7 @@ void add_field(std::string& line, const char* label, const std::string& value) {
 
 }  // namespace
 
-std::string ports_file_path() {
-    const std::string dir = platform::user_config_directory();
-    return dir.empty() ? "" : dir + "/ports";
-}
+std::string ports_file_path() { return platform::ports_file_path(); }
 
 std::vector<PortInfo> network_ports_from(const std::string& path, std::vector<std::string>& problems) {
     std::vector<PortInfo> ports;
@@ -37,20 +76,22 @@ std::vector<PortInfo> network_ports_from(const std::string& path, std::vector<st
     for (int number = 1; std::getline(in, text); ++number) {
         std::istringstream words(text);
         std::string name;
-        if (!(words >> name) || name[0] == '#') continue;
+        if (!(words >> name) || name[0] == '#' || platform::is_tls_host_entry(name)) continue;
         platform::NetworkAddress address;
         std::string error;
         if (!platform::is_network_line_name(name) || !platform::parse_network_line_name(name, address, error)) {
             problems.push_back(path + ":" + std::to_string(number) + ": " + name + ": " +
-                               (error.empty() ? "not a tcp://HOST:PORT or rfc2217://HOST:PORT line" : error));
+                               (error.empty() ? "not a tcp://, rfc2217://, tls:// or rfc2217+tls://HOST:PORT line" : error));
             continue;
         }
         PortInfo p;
         p.device = name;
         p.network = true;
         std::getline(words >> std::ws, p.note);
+        if (address.tls) fill_tls(p, address.host, path);
         ports.push_back(p);
     }
+    for (std::string& problem : platform::tls_host_entry_problems(path)) problems.push_back(std::move(problem));
     return ports;
 }
 
@@ -72,7 +113,7 @@ std::string format_ports_text(const std::vector<PortInfo>& ports) {
     for (const PortInfo& p : ports) {
         std::string line = p.device;
         if (p.network) {
-            line += "  network line (ser2net), not tried";
+            line += p.tls ? "  network line (ser2net), TLS, not tried" + tls_fields(p) : "  network line (ser2net), not tried";
             add_field(line, "", p.note);
             out += line + "\n";
             continue;
@@ -86,14 +127,10 @@ std::string format_ports_text(const std::vector<PortInfo>& ports) {
         add_field(line, "", p.by_id);
         if (p.accessible) {
             line += "  ok";
-        } else if (!p.group.empty() && p.in_group) {
-            line += "  no access (you are in group " + p.group + ": log in again)";
-        } else if (!p.group.empty()) {
-            line += "  no access (join group " + p.group + ")";
         } else if (p.in_use) {
             line += "  in use by another program";
         } else {
-            line += "  no access";
+            line += "  " + access_advice(p);
         }
         out += line + "\n";
     }
@@ -111,7 +148,15 @@ std::string format_ports_json(const std::vector<PortInfo>& ports) {
                ", \"vendor\": " + json_string(p.vendor) + ", \"product\": " + json_string(p.product) +
                ", \"serial\": " + json_string(p.serial) + ", \"by_id\": " + json_string(p.by_id) +
                ", \"accessible\": " + (p.accessible ? "true" : "false") + ", \"group\": " + json_string(p.group) +
-               ", \"in_group\": " + (p.in_group ? "true" : "false") + "}";
+               ", \"owner\": " + json_string(p.owner) + ", \"group_may_use\": " + (p.group_may_use ? "true" : "false") +
+               ", \"in_group\": " + (p.in_group ? "true" : "false") + ", \"in_use\": " + (p.in_use ? "true" : "false") +
+               ", \"tls\": " + (p.tls ? "true" : "false") +
+               ", \"server_check\": " + json_string(p.server_check) +
+               ", \"server_subject\": " + json_string(p.server_subject) +
+               ", \"server_expires\": " + json_string(p.server_expires) +
+               ", \"client_certificate\": " + (p.client_cert ? "true" : "false") +
+               ", \"client_subject\": " + json_string(p.client_subject) +
+               ", \"tls_problem\": " + json_string(p.tls_problem) + "}";
     }
     return out + (ports.empty() ? "]\n" : "\n]\n");
 }

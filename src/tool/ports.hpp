@@ -13,6 +13,14 @@ namespace tool {
 struct PortInfo : platform::SystemSerialPort {
     bool network = false;  // named in the ports file, served by ser2net elsewhere
     std::string note;      // the ports file's words about it
+    // A TLS line (tls://, rfc2217+tls://), from its host line's files.
+    bool tls = false;
+    std::string server_check;    // "pinned", "ca" or "system" (the system's CAs)
+    std::string server_subject;  // of the pinned certificate, or of the CA
+    std::string server_expires;  // YYYY-MM-DD, " (expired)" after it when past
+    bool client_cert = false;    // a client certificate is set
+    std::string client_subject;
+    std::string tls_problem;     // a file that cannot be used, or the host line's fault
 };
 
 // The devices /dev/ttyS* (only those with a UART behind them), /dev/ttyUSB*
@@ -20,10 +28,12 @@ struct PortInfo : platform::SystemSerialPort {
 std::vector<PortInfo> list_serial_ports();
 
 // The network lines named in the ports file ($XDG_CONFIG_HOME/qd6/ports, else
-// ~/.config/qd6/ports): one tcp:// or rfc2217:// name a line, then words of
-// its own; blank lines and lines starting with # are skipped. A line that is
-// not such a name goes to `problems` ("FILE:LINE: ..."). They are listed, not
-// tried: a ser2net port takes one connection, which may be a transfer's.
+// ~/.config/qd6/ports): one tcp://, rfc2217://, tls:// or rfc2217+tls://
+// name a line, then words of its own; blank lines and lines starting with #
+// are skipped, and so are host lines (the TLS files of a host), whose faults
+// go to `problems` as well. A line that is not such a name goes to `problems`
+// ("FILE:LINE: ..."). They are listed, not tried: a ser2net port takes one
+// connection, which may be a transfer's; a TLS line shows what its files say.
 std::vector<PortInfo> network_ports_from(const std::string& path, std::vector<std::string>& problems);
 std::string ports_file_path();
 

@@ -1,103 +1,38 @@
 #include "tool/radio_commands.hpp"
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <cstring>
+#include <mutex>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <ostream>
-#include <thread>
 #include <vector>
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
-#include "link/radio_link.hpp"
 #include "link/radio_steps.hpp"
-#include "platform/clock.hpp"
-#include "platform/named_line.hpp"
-#include "platform/process.hpp"
-#include "platform/serial.hpp"
-#include "platform/whole_files.hpp"
 #include "storage/program_file.hpp"
 #include "tool/backup.hpp"
 #include "tool/commands.hpp"
-#include "tool/fleet_view.hpp"
 #include "tool/ports.hpp"
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"
+#include "tool/radio_report.hpp"
+#include "tool/radio_run.hpp"
+#include "tool/roster.hpp"
+#include "tool/history.hpp"
+#include "tool/settings.hpp"
 #include "tool/show.hpp"
+#include "tool/write_plan.hpp"
 
 namespace tool {
 namespace {
 
-constexpr int ALL_BLOCKS = IMAGE_SIZE / LINK_BLOCK_SIZE;
-constexpr int PROGRAM_BLOCKS = (IMAGE_SIZE - 0x040) / LINK_BLOCK_SIZE;
-
-// ---- Ctrl-C: every port finishes or gives up its block, then stops --------
-
-std::atomic<bool> g_stop{false};
-std::atomic<int> g_interrupts{0};
-
-void on_stop_request() {
-    // A second Ctrl-C does not wait for the blocks under way.
-    if (g_interrupts.fetch_add(1) >= 1) {
-        platform::restore_serial_ports_for_exit();
-        std::_Exit(130);
-    }
-    g_stop.store(true);
-}
-
-// A run starts with no stop asked for, before the requests are taken.
-struct FreshStop {
-    FreshStop() {
-        g_stop = false;
-        g_interrupts = 0;
-    }
-};
-
-// The requests that end a run stop it cleanly while it lasts.
-class StopOnSignals : FreshStop {
-    platform::StopRequestGuard guard_{on_stop_request};
-};
-
-// ---- one radio ---------------------------------------------------------------
-
-enum class Touched { no, partly, fully };
-
-struct PortRun {
-    std::string port;
-    std::string serial;          // the radio's serial number, as its factory data hold it
-    std::string result = "not started";
-    bool ok = false;
-    Touched touched = Touched::no;
-    int retries = 0;
-    double seconds = 0;
-    std::string backup;          // the file its program before the write went to
-    uint8_t image[IMAGE_SIZE] {};  // what was read from it
-    bool read_whole = false;
-};
-
-// What every radio of a run gets.
-struct Job {
-    enum class Kind { program, read } kind = Kind::program;
-    const uint8_t (*image)[IMAGE_SIZE] = nullptr;  // the program sent
-    InitialData program {};                        // its factory data, for the model check
-    int mode = 0;
-    bool backup = true;
-    std::string state_dir;
-    std::time_t started = 0;
-};
-
-std::string serial_number_text(const uint8_t* bcd) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X%02X%02X", bcd[0], bcd[1], bcd[2]);
-    return text;
-}
+using Runs = std::vector<std::unique_ptr<PortRun>>;
 
 void set_header_text(HeaderText& text, const std::string& value) {
     std::memset(text, ' ', HEADER_TEXT_LENGTH);
@@ -113,259 +48,50 @@ ProgramHeader blank_header() {
     return h;
 }
 
-// The platform's file replacement works in the current directory, which all
-// threads share: one file at a time.
-std::mutex g_disk;
-
-bool write_program_text(const std::string& path, const ProgramHeader& header, const uint8_t (&image)[IMAGE_SIZE],
-                        std::string& error) {
-    std::lock_guard lock(g_disk);
-    return write_whole_file(path, format_program_file(header, image), error);
-}
-
-// The radio's program as it was, before anything is written to it.
-bool save_backup(PortRun& r, const Job& job, std::string& error) {
-    const std::string dir = job.state_dir.empty() ? "" : job.state_dir + "/backups";
-    if (dir.empty()) {
-        error = "no state directory for backups (set XDG_STATE_HOME or HOME)";
-        return false;
-    }
-    {
-        std::lock_guard lock(g_disk);
-        if (std::string made = make_directories(dir); !made.empty()) {
-            error = made;
-            return false;
-        }
-    }
-    ProgramHeader header = blank_header();
-    set_header_text(header.name, "BACKUP " + r.serial);
-    set_header_text(header.address[0], r.port);
-    // Never over another backup: two ports whose names end alike, with radios
-    // of one serial number, get backups of their own in the same second.
-    const std::string first = backup_path(job.state_dir, job.started, r.port, r.serial);
-    std::string path = first;
-    std::lock_guard lock(g_disk);
-    for (int n = 2; platform::path_exists(path); ++n)
-        path = first.substr(0, first.size() - 4) + "-" + std::to_string(n) + ".ROM";
-    if (!write_whole_file(path, format_program_file(header, r.image), error)) return false;
-    r.backup = path;
-    return true;
-}
-
-// A line's reason without the port's name in front: the summary shows the port.
-std::string without_port(std::string why, const std::string& port) {
-    const std::string prefix = port + ": ";
-    if (why.rfind(prefix, 0) == 0) why.erase(0, prefix.size());
-    return why;
-}
-
-// Why a transfer on the line ended: the line's own reason when it went away.
-std::string line_failure(const platform::NamedLine& line, const LinkSession& s, RadioOutcome outcome) {
-    if (!s.line_gone()) return radio_outcome_name(outcome);
-    const std::string why = without_port(line.error(), line.path());
-    return why.empty() ? "device disconnected" : why;
-}
-
-class RadioWork {
-public:
-    RadioWork(size_t index, PortRun& run, const Job& job, FleetView& view)
-        : index_(index), r_(run), job_(job), view_(view) {}
-
-    void operator()() {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        r_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        view_.finish(index_, r_.result);
-    }
-
-private:
-    void phase(const char* name, int blocks) {
-        blocks_ = 0;
-        view_.set_phase(index_, name, blocks);
-    }
-
-    void work() {
-        phase("opening", 0);
-        platform::NamedLine line;
-        if (!line.open(r_.port)) {
-            r_.result = without_port(line.error(), r_.port);
-            return;
-        }
-        LinkSession session(line, platform::clock(), [this](int) { view_.set_blocks(index_, ++blocks_, retries()); });
-        session_ = &session;
-        session.set_stop_flag(&g_stop);
-        if (job_.kind == Job::Kind::read)
-            read_radio(line, session);
-        else
-            program_radio(line, session);
-        r_.retries = session.retries();
-        if (session.wrote()) r_.touched = r_.ok ? Touched::fully : Touched::partly;
-        session_ = nullptr;
-    }
-
-    int retries() const { return session_ ? session_->retries() : 0; }
-
-    RadioProcedures procedures(LinkSession& s) {
-        return {
-            .read_byte = [&s](uint16_t a, uint8_t& v) { return s.read_byte(a, v); },
-            .write_byte = [&s](uint16_t a, uint8_t v) { return s.write_byte(a, v); },
-            .write_image = [this, &s](int mode) {
-                phase("writing", mode == 0 ? PROGRAM_BLOCKS : ALL_BLOCKS);
-                return s.write_image(*job_.image, mode);
-            },
-        };
-    }
-
-    bool read_whole(const platform::NamedLine& line, LinkSession& s, const char* name) {
-        phase(name, ALL_BLOCKS);
-        RadioOutcome o = block_transfer_outcome(s.read_image(r_.image), RadioOutcome::read_error);
-        if (o != RadioOutcome::done) {
-            r_.result = line_failure(line, s, o);
-            return false;
-        }
-        r_.read_whole = true;
-        r_.serial = serial_number_text(&r_.image[bytemap::SERIAL_NUMBER.offset]);
-        return true;
-    }
-
-    void read_radio(const platform::NamedLine& line, LinkSession& s) {
-        if (!read_whole(line, s, "reading")) return;
-        r_.ok = true;
-        r_.result = "ok";
-    }
-
-    bool read_serial_number(LinkSession& s) {
-        uint8_t bcd[3];
-        for (int i = 0; i < 3; ++i)
-            if (s.read_byte(static_cast<uint16_t>(bytemap::SERIAL_NUMBER.offset + i), bcd[i]) != 0) return false;
-        r_.serial = serial_number_text(bcd);
-        return true;
-    }
-
-    void program_radio(const platform::NamedLine& line, LinkSession& s) {
-        const RadioProcedures radio = procedures(s);
-        if (job_.mode == 0) {
-            phase("model check", 0);
-            if (RadioOutcome o = check_model(radio, job_.program); o != RadioOutcome::done) {
-                r_.result = line_failure(line, s, o);
-                return;
-            }
-        }
-        if (job_.backup) {
-            if (!read_whole(line, s, "backup")) return;
-            std::string error;
-            if (!save_backup(r_, job_, error)) {
-                r_.result = "backup not written: " + error;
-                return;
-            }
-        } else if (!read_serial_number(s)) {
-            r_.result = line_failure(line, s, RadioOutcome::write_error);
-            return;
-        }
-        if (g_stop) {
-            r_.result = radio_outcome_name(RadioOutcome::stopped);
-            return;
-        }
-        // The model was checked just now: what follows is PROGRAM RADIO's
-        // writing, the same in both modes but for where it starts.
-        RadioOutcome o = send_checked_program(radio, *job_.image, job_.mode);
-        if (o != RadioOutcome::done) {
-            r_.result = line_failure(line, s, o);
-            return;
-        }
-        r_.ok = true;
-        r_.result = "ok";
-    }
-
-    size_t index_;
-    PortRun& r_;
-    const Job& job_;
-    FleetView& view_;
-    LinkSession* session_ = nullptr;
-    int blocks_ = 0;
-};
-
-// Runs the job on every port at once and waits for all of them.
-std::vector<std::unique_ptr<PortRun>> run_on_ports(const std::vector<std::string>& ports, const Job& job,
-                                                   std::ostream& err) {
-    std::vector<std::unique_ptr<PortRun>> runs;
-    for (const std::string& p : ports) {
-        runs.push_back(std::make_unique<PortRun>());
-        runs.back()->port = p;
-    }
-    (void)err;
-    FleetView view(stderr, platform::is_terminal(stderr), ports);
-    StopOnSignals stop_on_signals;
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < runs.size(); ++i) threads.emplace_back(RadioWork(i, *runs[i], job, view));
-    for (std::thread& t : threads) t.join();
-    view.close();
-    return runs;
-}
-
-// ---- what the user is told ----------------------------------------------------
-
-const char* touched_text(const PortRun& r) {
-    switch (r.touched) {
-    case Touched::fully: return "complete";
-    case Touched::partly: return "partly written";
-    case Touched::no: break;
-    }
-    return "not touched";
-}
-
-void print_summary(const std::vector<std::unique_ptr<PortRun>>& runs, bool json, std::ostream& out) {
-    if (json) {
-        out << "[";
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const PortRun& r = *runs[i];
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
-            out << (i ? ",\n " : "\n ") << "{\"port\": " << json_string(r.port) << ", \"serial\": " << json_string(r.serial)
-                << ", \"result\": " << json_string(r.result) << ", \"ok\": " << (r.ok ? "true" : "false")
-                << ", \"radio\": " << json_string(touched_text(r)) << ", \"retries\": " << r.retries
-                << ", \"seconds\": " << seconds << ", \"backup\": " << json_string(r.backup) << "}";
-        }
-        out << "\n]\n";
+// One record per radio in the history; a history that cannot be written is
+// a warning, and the radios' work still counts.
+void record_history(const std::vector<const PortRun*>& runs, const std::string& command, std::ostream& err) {
+    const std::string dir = state_directory();
+    if (dir.empty()) return;
+    if (std::string made = make_directories(dir); !made.empty()) {
+        err << "qd6tool: warning: history not written: " << printable(made) << "\n";
         return;
     }
-    size_t port_width = 4, result_width = 6;
-    for (const auto& r : runs) {
-        port_width = std::max(port_width, r->port.size());
-        result_width = std::max(result_width, r->result.size());
-    }
-    const int pw = static_cast<int>(std::min<size_t>(port_width, 200));
-    const int rw = static_cast<int>(std::min<size_t>(result_width, 200));
-    char line[1024];
-    std::snprintf(line, sizeof line, "%-*s  %-6s  %-*s %7s %7s  %s\n", pw, "PORT", "SERIAL", rw, "RESULT", "RETRIES",
-                  "TIME", "BACKUP");
-    out << line;
-    for (const auto& rp : runs) {
+    std::vector<HistoryRecord> records;
+    for (const PortRun* rp : runs) {
         const PortRun& r = *rp;
-        std::snprintf(line, sizeof line, "%-*s  %-6s  %-*s %7d %6.1fs  %s\n", pw, r.port.c_str(),
-                      r.serial.empty() ? "-" : r.serial.c_str(), rw, r.result.c_str(), r.retries, r.seconds,
-                      r.backup.empty() ? "-" : r.backup.c_str());
-        out << line;
+        HistoryRecord h;
+        h.when = r.finished_at ? r.finished_at : std::time(nullptr);
+        h.port = r.port;
+        h.serial = r.serial;
+        h.family = std::string(1, family::LETTER);
+        h.command = command;
+        h.result = r.result;
+        h.ok = r.ok;
+        if (r.sent) h.digest = program_digest(r.sent);
+        else if (r.read_whole) h.digest = program_digest(r.image);
+        h.blocks_written = std::max(r.blocks_written, 0) + r.bytes_written;
+        h.backup = r.backup;
+        h.roster_line = r.roster_line;
+        h.seconds = r.seconds;
+        records.push_back(h);
     }
+    if (const std::string why = append_history(history_path(dir), records); !why.empty())
+        err << "qd6tool: warning: history not written: " << printable(why) << "\n";
 }
 
-// After a stop or a failure: which radios hold what, and how to put one back.
-void print_radio_states(const std::vector<std::unique_ptr<PortRun>>& runs, std::ostream& out) {
-    bool any_left = false;
-    for (const auto& r : runs) any_left = any_left || !r->ok;
-    if (!any_left) return;
-    for (const auto& rp : runs) {
-        const PortRun& r = *rp;
-        out << r.port << ": " << touched_text(r);
-        if (r.touched == Touched::partly && !r.backup.empty())
-            out << "; put its program back with: qd6tool program " << r.backup << " --port " << r.port;
-        out << "\n";
-    }
+void record_history(const Runs& runs, const std::string& command, std::ostream& err) {
+    std::vector<const PortRun*> all;
+    for (const auto& r : runs) all.push_back(r.get());
+    record_history(all, command, err);
 }
 
-int finish(const std::vector<std::unique_ptr<PortRun>>& runs, const Options& o, std::ostream& out) {
-    print_summary(runs, o.json, out);
-    if (!o.json) print_radio_states(runs, out);
+int finish(const Runs& runs, const Job& job, const Options& o, std::ostream& out) {
+    print_summary(runs, backups_directory(job.state_dir), o.json, out);
+    if (!o.json) {
+        print_warnings(runs, out);
+        print_radio_states(runs, out);
+    }
     for (const auto& r : runs)
         if (!r->ok) return EXIT_PROBLEM;
     return EXIT_OK;
@@ -374,22 +100,31 @@ int finish(const std::vector<std::unique_ptr<PortRun>>& runs, const Options& o, 
 // ---- the program sent -----------------------------------------------------------
 
 // The program of a .ROM file as PROGRAM RADIO sends it after LOAD: decoded
-// into the working model and encoded again.
-int load_program_to_send(const std::string& path, std::ostream& err) {
-    LoadedProgram file;
+// into the working model and encoded again. (A backup goes back as it is,
+// whatever its data mark: restore.)
+int load_program_to_send(const std::string& path, std::ostream& err, LoadedProgram& file) {
     std::string error;
     if (!read_rom(path, file, error)) {
-        err << "qd6tool: " << path << ": " << error << "\n";
+        err << "qd6tool: " << printable(path) << ": " << error << "\n";
         return EXIT_USAGE;
     }
     if (family_of_image(file.image) != family::LETTER) {
-        err << "qd6tool: " << path << ": a program of the other family (run qd6tool, which chooses)\n";
+        err << "qd6tool: " << printable(path) << ": a program of the other family (run qd6tool, which chooses; "
+            << "qd6tool restore puts a backup back as it is)\n";
         return EXIT_USAGE;
     }
     reset_whole_program();
     take_rom(file);
     encode_image();
     return EXIT_OK;
+}
+
+// The file's program, and with --roster each row's, before any port opens.
+int load_programs_to_send(const Options& o, std::ostream& err, RosterImages& roster) {
+    LoadedProgram file;
+    if (int rc = load_program_to_send(o.inputs[0], err, file); rc != EXIT_OK) return rc;
+    roster.take_template = o.roster_default;
+    return o.roster.empty() ? EXIT_OK : build_roster(o.roster, file, o.mode, roster, err);
 }
 
 // The radio-facing checks of a run that sends a program.
@@ -401,6 +136,15 @@ int check_program_to_send(const Options& o, std::ostream& err) {
     return EXIT_OK;
 }
 
+// Refuses ports named twice before any is opened.
+int check_ports(const std::vector<std::string>& ports, std::ostream& err) {
+    if (const std::string twice = ports_named_twice(ports); !twice.empty()) {
+        err << "qd6tool: " << twice << "\n";
+        return EXIT_USAGE;
+    }
+    return EXIT_OK;
+}
+
 Job program_job(const Options& o, const uint8_t (&image)[IMAGE_SIZE]) {
     Job job;
     job.kind = Job::Kind::program;
@@ -408,9 +152,42 @@ Job program_job(const Options& o, const uint8_t (&image)[IMAGE_SIZE]) {
     job.program = initial_data;
     job.mode = o.mode;
     job.backup = !o.no_backup;
+    job.all_blocks = o.all_blocks;
+    job.watch = o.watch;
     job.state_dir = state_directory();
     job.started = std::time(nullptr);
     return job;
+}
+
+// The backups folder, made before any port is opened.
+int check_backups(const Job& job, std::ostream& err) {
+    if (!job.backup) return EXIT_OK;
+    std::string warning;
+    if (const std::string why = prepare_backups(job, warning); !why.empty()) {
+        err << "qd6tool: " << printable(why) << "; nothing sent\n";
+        return EXIT_USAGE;
+    }
+    if (!warning.empty()) err << "qd6tool: warning: " << printable(warning) << "\n";
+    return EXIT_OK;
+}
+
+int program_ports(const Options& o, const std::vector<std::string>& ports, const uint8_t (&image)[IMAGE_SIZE],
+                  const RosterImages* roster, std::ostream& out, std::ostream& err) {
+    Job job = program_job(o, image);
+    job.roster = roster;
+    if (int rc = check_backups(job, err); rc != EXIT_OK) return rc;
+    if (o.watch) {
+        // Each radio goes into the history as soon as it is done.
+        std::mutex err_lock;
+        const Runs runs = watch_ports(ports, job, o.again, [&](const PortRun& r) {
+            std::lock_guard lock(err_lock);
+            record_history(std::vector<const PortRun*>{&r}, o.command, err);
+        });
+        return finish(runs, job, o, out);
+    }
+    const Runs runs = run_on_ports(ports, job);
+    record_history(runs, o.command, err);
+    return finish(runs, job, o, out);
 }
 
 // True when a radio read holds the model, band and step the program is for,
@@ -424,9 +201,104 @@ bool same_kind_as_program(const uint8_t (&image)[IMAGE_SIZE], const InitialData&
 // The family D data-kind question of READ RADIO, without a screen.
 bool accept_data_kind(const PortRun& r, bool force, std::ostream& err) {
     if (!family::IS_D || is_family_d_data(r.image) || force) return true;
-    err << "qd6tool: " << r.port << ": *** WARNING KL640(EA) DATA ***: the radio holds data of the other family; "
+    err << "qd6tool: " << printable(r.port)
+        << ": *** WARNING KL640(EA) DATA ***: the radio holds data of the other family; "
            "nothing kept (--force keeps them, --family a reads them as family A)\n";
     return false;
+}
+
+Job read_job() {
+    Job job;
+    job.kind = Job::Kind::read;
+    return job;
+}
+
+// ---- verify -------------------------------------------------------------------
+
+// The settings PROGRAM RADIO sends: the radio holds no header, and its
+// factory data (serial number, lot, alignment) are its own, left as they are
+// by mode 0, so every radio of a fleet would differ from the file there.
+std::vector<FlatValue> sent_settings() {
+    std::vector<FlatValue> values;
+    for (FlatValue& v : flatten(describe_program()))
+        if (v.key.rfind("header.", 0) != 0 && v.key.rfind("factory.", 0) != 0) values.push_back(std::move(v));
+    return values;
+}
+
+struct Verdict {
+    std::vector<Change> settings;
+    std::vector<ByteDifference> bytes;
+};
+
+std::string address_text(int a) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%03X", a);
+    return text;
+}
+
+std::string byte_text(uint8_t b) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+
+void print_verify_json(const Runs& runs, const std::vector<Verdict>& verdicts, std::ostream& out) {
+    out << "[";
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const PortRun& r = *runs[i];
+        out << (i ? ",\n " : "\n ") << "{\"port\": " << json_string(r.port) << ", \"serial\": " << json_string(r.serial)
+            << ", \"result\": " << json_string(r.result) << ", \"same\": " << (r.ok ? "true" : "false")
+            << ", \"differences\": [";
+        const Verdict& v = verdicts[i];
+        for (size_t k = 0; k < v.settings.size(); ++k)
+            out << (k ? "," : "") << "{\"label\": " << json_string(v.settings[k].label)
+                << ", \"file\": " << json_string(v.settings[k].from) << ", \"radio\": " << json_string(v.settings[k].to)
+                << "}";
+        out << "], \"bytes\": [";
+        for (size_t k = 0; k < v.bytes.size(); ++k)
+            out << (k ? "," : "") << "{\"address\": " << json_string(address_text(v.bytes[k].address))
+                << ", \"file\": " << json_string(byte_text(v.bytes[k].sent))
+                << ", \"radio\": " << json_string(byte_text(v.bytes[k].radio)) << "}";
+        out << "]}";
+    }
+    out << "\n]\n";
+}
+
+// Bytes are listed where no setting shows the difference.
+constexpr size_t BYTES_LISTED = 16;
+
+void print_verify_text(const Runs& runs, const std::vector<Verdict>& verdicts, std::ostream& out) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::string port = printable(runs[i]->port);
+        const Verdict& v = verdicts[i];
+        for (const Change& c : v.settings) out << port << ": " << c.label << ": " << c.from << " -> " << c.to << "\n";
+        if (!v.settings.empty()) continue;
+        for (size_t k = 0; k < v.bytes.size() && k < BYTES_LISTED; ++k)
+            out << port << ": byte " << address_text(v.bytes[k].address) << ": " << byte_text(v.bytes[k].sent) << " -> "
+                << byte_text(v.bytes[k].radio) << "\n";
+        if (v.bytes.size() > BYTES_LISTED)
+            out << port << ": and " << v.bytes.size() - BYTES_LISTED << " more bytes\n";
+    }
+}
+
+// Where the radio differs from the program it was to get: the settings, and
+// every byte the program would write in `mode`, those no setting shows too.
+Verdict compare_radio(PortRun& r, const uint8_t (&sent)[IMAGE_SIZE], int mode) {
+    std::vector<FlatValue> sides[2];
+    std::memcpy(radio_image, sent, sizeof radio_image);
+    decode_image();
+    sides[0] = sent_settings();
+    std::memcpy(radio_image, r.image, sizeof radio_image);
+    decode_image();
+    sides[1] = sent_settings();
+    Verdict v;
+    v.settings = compare_values(sides);
+    v.bytes = differing_bytes(sent, r.image, mode);
+    r.ok = v.settings.empty() && v.bytes.empty();
+    r.result = !v.settings.empty() ? std::to_string(v.settings.size()) + " settings differ"
+               : !v.bytes.empty()  ? std::to_string(v.bytes.size()) + " bytes differ"
+                                   : "same as the file";
+    return v;
 }
 
 }  // namespace
@@ -437,19 +309,19 @@ int run_ports(const Options& o, std::ostream& out, std::ostream& err) {
     if (const std::string file = ports_file_path(); !file.empty()) {
         for (PortInfo& p : network_ports_from(file, problems)) ports.push_back(std::move(p));
     }
-    for (const std::string& p : problems) err << "qd6tool: " << p << "\n";
+    for (const std::string& p : problems) err << "qd6tool: " << printable(p) << "\n";
     out << (o.json ? format_ports_json(ports) : format_ports_text(ports));
     return problems.empty() ? EXIT_OK : EXIT_PROBLEM;
 }
 
 int run_read(const Options& o, std::ostream& out, std::ostream& err) {
-    Job job;
-    job.kind = Job::Kind::read;
-    auto runs = run_on_ports(o.ports, job, err);
+    const Job job = read_job();
+    auto runs = run_on_ports(o.ports, job);
+    record_history(runs, "read", err);
     PortRun& r = *runs.front();
-    if (!r.ok) return finish(runs, o, out);
+    if (!r.ok) return finish(runs, job, o, out);
     if (!image_looks_programmed(r.image)) {
-        err << "qd6tool: " << r.port << ": " << radio_outcome_name(RadioOutcome::read_data_error)
+        err << "qd6tool: " << printable(r.port) << ": " << radio_outcome_name(RadioOutcome::read_data_error)
             << ": the radio holds erased bytes where a programmed radio has none; nothing written\n";
         return EXIT_PROBLEM;
     }
@@ -459,37 +331,42 @@ int run_read(const Options& o, std::ostream& out, std::ostream& err) {
     set_header_text(header.address[0], o.address);
     set_header_text(header.comment[0], o.comment);
     std::string error;
-    if (!write_program_text(o.output, header, r.image, error)) {
-        err << "qd6tool: " << o.output << ": " << error << "\n";
+    if (!write_whole_file(o.output, format_program_file(header, r.image), error)) {
+        err << "qd6tool: " << printable(o.output) << ": " << error << "\n";
         return EXIT_USAGE;
     }
-    out << r.port << ": read, serial number " << r.serial << ", written to " << o.output << "\n";
+    out << printable(r.port) << ": read, serial number " << r.serial << ", written to " << printable(o.output) << "\n";
     return EXIT_OK;
 }
 
 int run_program(const Options& o, std::ostream& out, std::ostream& err) {
-    if (int rc = load_program_to_send(o.inputs[0], err); rc != EXIT_OK) return rc;
+    if (int rc = check_ports(o.ports, err); rc != EXIT_OK) return rc;
+    static RosterImages roster;
+    if (int rc = load_programs_to_send(o, err, roster); rc != EXIT_OK) return rc;
     if (int rc = check_program_to_send(o, err); rc != EXIT_OK) return rc;
     static uint8_t image[IMAGE_SIZE];
     std::memcpy(image, radio_image, sizeof image);
-    return finish(run_on_ports(o.ports, program_job(o, image), err), o, out);
+    return program_ports(o, o.ports, image, o.roster.empty() ? nullptr : &roster, out, err);
 }
 
 int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
-    Job read_job;
-    read_job.kind = Job::Kind::read;
-    auto source = run_on_ports({o.from}, read_job, err);
+    std::vector<std::string> all = o.ports;
+    all.insert(all.begin(), o.from);
+    if (int rc = check_ports(all, err); rc != EXIT_OK) return rc;
+    auto source = run_on_ports({o.from}, read_job());
+    record_history(source, "clone (source)", err);
     PortRun& s = *source.front();
+    const std::string from = printable(s.port);
     if (!s.ok) {
-        err << "qd6tool: " << s.port << ": " << s.result << "; nothing written\n";
+        err << "qd6tool: " << from << ": " << printable(s.result) << "; nothing written\n";
         return EXIT_PROBLEM;
     }
     if (!image_looks_programmed(s.image)) {
-        err << "qd6tool: " << s.port << ": " << radio_outcome_name(RadioOutcome::read_data_error) << "; nothing written\n";
+        err << "qd6tool: " << from << ": " << radio_outcome_name(RadioOutcome::read_data_error) << "; nothing written\n";
         return EXIT_PROBLEM;
     }
     if (is_family_d_data(s.image) != family::IS_D) {
-        err << "qd6tool: " << s.port << ": the radio holds family " << (is_family_d_data(s.image) ? 'D' : 'A')
+        err << "qd6tool: " << from << ": the radio holds family " << (is_family_d_data(s.image) ? 'D' : 'A')
             << " data: run qd6tool clone --family " << (is_family_d_data(s.image) ? 'd' : 'a') << "\n";
         return EXIT_USAGE;
     }
@@ -499,66 +376,181 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = check_program_to_send(o, err); rc != EXIT_OK) return rc;
     static uint8_t image[IMAGE_SIZE];
     std::memcpy(image, radio_image, sizeof image);
-    out << s.port << ": read, serial number " << s.serial << "\n";
-    return finish(run_on_ports(o.ports, program_job(o, image), err), o, out);
+    out << from << ": read, serial number " << s.serial << "\n";
+    return program_ports(o, o.ports, image, nullptr, out, err);
 }
 
 int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
-    if (int rc = load_program_to_send(o.inputs[0], err); rc != EXIT_OK) return rc;
-    std::vector<FlatValue> sides[2];
-    // What PROGRAM RADIO sends: the radio holds no header, and its factory
-    // data (serial number, lot, alignment) are its own, left as they are by
-    // mode 0, so every radio of a fleet would differ from the file there.
-    auto settings = [] {
-        std::vector<FlatValue> values;
-        for (FlatValue& v : flatten(describe_program()))
-            if (v.key.rfind("header.", 0) != 0 && v.key.rfind("factory.", 0) != 0) values.push_back(std::move(v));
-        return values;
-    };
-    sides[0] = settings();
+    if (int rc = check_ports(o.ports, err); rc != EXIT_OK) return rc;
+    static RosterImages roster;
+    if (int rc = load_programs_to_send(o, err, roster); rc != EXIT_OK) return rc;
+    static uint8_t file_image[IMAGE_SIZE];
+    std::memcpy(file_image, radio_image, sizeof file_image);
     const InitialData file_kind = initial_data;
-    Job job;
-    job.kind = Job::Kind::read;
-    auto runs = run_on_ports(o.ports, job, err);
-    std::vector<std::vector<Change>> changes(runs.size());
+    auto runs = run_on_ports(o.ports, read_job());
+    std::vector<Verdict> verdicts(runs.size());
     for (size_t i = 0; i < runs.size(); ++i) {
         PortRun& r = *runs[i];
         if (!r.ok) continue;
         // A radio the program would not be sent to is not "the same", whatever its settings.
-        if (!same_kind_as_program(r.image, file_kind)) {
+        if (o.mode == 0 && !same_kind_as_program(r.image, file_kind)) {
             r.ok = false;
             r.result = radio_outcome_name(RadioOutcome::model_unmatch);
             continue;
         }
-        std::memcpy(radio_image, r.image, sizeof radio_image);
-        decode_image();
-        sides[1] = settings();
-        changes[i] = compare_values(sides);
-        r.ok = changes[i].empty();
-        r.result = r.ok ? "same as the file" : std::to_string(changes[i].size()) + " settings differ";
-    }
-    if (o.json) {
-        out << "[";
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const PortRun& r = *runs[i];
-            out << (i ? ",\n " : "\n ") << "{\"port\": " << json_string(r.port) << ", \"serial\": " << json_string(r.serial)
-                << ", \"result\": " << json_string(r.result) << ", \"same\": " << (r.ok ? "true" : "false")
-                << ", \"differences\": [";
-            for (size_t k = 0; k < changes[i].size(); ++k)
-                out << (k ? "," : "") << "{\"label\": " << json_string(changes[i][k].label)
-                    << ", \"file\": " << json_string(changes[i][k].from) << ", \"radio\": " << json_string(changes[i][k].to)
-                    << "}";
-            out << "]}";
+        // The program the radio was to get: its roster row's, else the file's.
+        const uint8_t* sent = file_image;
+        if (!o.roster.empty()) {
+            auto row = roster.by_serial.find(r.serial);
+            if (row == roster.by_serial.end()) {
+                r.ok = false;
+                r.result = "not in the roster";
+                continue;
+            }
+            sent = row->second.image.get();
+            r.roster_line = row->second.line;
         }
-        out << "\n]\n";
+        verdicts[i] = compare_radio(r, *reinterpret_cast<const uint8_t(*)[IMAGE_SIZE]>(sent), o.mode);
+    }
+    record_history(runs, "verify", err);
+    if (o.json) {
+        print_verify_json(runs, verdicts, out);
     } else {
-        for (size_t i = 0; i < runs.size(); ++i)
-            for (const Change& c : changes[i]) out << runs[i]->port << ": " << c.label << ": " << c.from << " -> " << c.to << "\n";
-        print_summary(runs, false, out);
+        print_verify_text(runs, verdicts, out);
+        print_summary(runs, "", false, out);
     }
     for (const auto& r : runs)
         if (!r->ok) return EXIT_PROBLEM;
     return EXIT_OK;
+}
+
+// ---- history ------------------------------------------------------------------
+
+namespace {
+
+std::vector<HistoryRecord> history_records(std::ostream& err) {
+    std::vector<std::string> warnings;
+    const std::string dir = state_directory();
+    std::vector<HistoryRecord> records = dir.empty() ? std::vector<HistoryRecord>{} : read_history(history_path(dir), warnings);
+    for (const std::string& w : warnings) err << "qd6tool: warning: " << printable(w) << "\n";
+    return records;
+}
+
+void print_history_json(const std::vector<HistoryRecord>& records, std::ostream& out) {
+    out << "[";
+    for (size_t i = 0; i < records.size(); ++i) out << (i ? ",\n " : "\n ") << history_line(records[i]);
+    out << (records.empty() ? "]\n" : "\n]\n");
+}
+
+// TIME  SERIAL  COMMAND  RESULT  BLOCKS  PORT, in 80 columns.
+void print_history_table(const std::vector<HistoryRecord>& records, std::ostream& out) {
+    char line[512];
+    std::snprintf(line, sizeof line, "%-19s  %-6s  %-7s  %-18s %6s  %s\n", "TIME", "SERIAL", "COMMAND", "RESULT", "BLOCKS",
+                  "PORT");
+    out << line;
+    for (const HistoryRecord& r : records) {
+        std::snprintf(line, sizeof line, "%-19s  %-6s  %-7s  %-18s %6d  %s\n", history_time_text(r.when).c_str(),
+                      r.serial.empty() ? "-" : r.serial.c_str(), printable(r.command).c_str(), printable(r.result).c_str(),
+                      r.blocks_written, printable(r.port).c_str());
+        out << line;
+    }
+}
+
+bool written_with_backup(const HistoryRecord& r) {
+    return (r.command == "program" || r.command == "clone") && !r.backup.empty();
+}
+
+}  // namespace
+
+int run_history(const Options& o, std::ostream& out, std::ostream& err) {
+    std::optional<std::time_t> since;
+    if (!o.since.empty() && !(since = parse_history_time(o.since, false))) {
+        err << "qd6tool: --since " << printable(o.since) << ": a date YYYY-MM-DD, or YYYY-MM-DD HH:MM[:SS]\n";
+        return EXIT_USAGE;
+    }
+    const std::string serial = o.serial.empty() ? "" : roster_serial(o.serial);
+    std::vector<HistoryRecord> shown;
+    for (const HistoryRecord& r : history_records(err)) {
+        if (!o.serial.empty() && r.serial != serial) continue;
+        if (!o.port_filter.empty() && r.port != o.port_filter.front()) continue;
+        if (since && r.when < *since) continue;
+        shown.push_back(r);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const HistoryRecord& a, const HistoryRecord& b) { return a.when > b.when; });
+    if (o.json)
+        print_history_json(shown, out);
+    else
+        print_history_table(shown, out);
+    return EXIT_OK;
+}
+
+int run_roster_check(const Options& o, std::ostream& out, std::ostream& err) {
+    RosterImages roster;
+    if (int rc = load_programs_to_send(o, err, roster); rc != EXIT_OK) return rc;
+    out << printable(o.roster) << ": " << roster.by_serial.size() << (roster.by_serial.size() == 1 ? " radio" : " radios")
+        << ", every row as import takes it\n";
+    return EXIT_OK;
+}
+
+namespace {
+
+// The backup taken before the program chosen: with --at the last one written
+// at or before that time, else the last of all.
+std::string backup_from_history(const Options& o, std::ostream& err) {
+    const std::string serial = roster_serial(o.serial);
+    if (serial.empty()) {
+        err << "qd6tool: restore: give the backup file, or --serial with the radio's serial number\n";
+        return "";
+    }
+    std::optional<std::time_t> at;
+    if (!o.at.empty() && !(at = parse_history_time(o.at, true))) {
+        err << "qd6tool: --at " << printable(o.at) << ": a date YYYY-MM-DD, or YYYY-MM-DD HH:MM[:SS]\n";
+        return "";
+    }
+    const HistoryRecord* chosen = nullptr;
+    const std::vector<HistoryRecord> records = history_records(err);
+    for (const HistoryRecord& r : records)
+        if (r.serial == serial && written_with_backup(r) && (!at || r.when <= *at) && (!chosen || r.when >= chosen->when))
+            chosen = &r;
+    if (!chosen) {
+        err << "qd6tool: no backup of the radio " << serial << " in the history" << (at ? " at or before " + o.at : "")
+            << " (qd6tool history --serial " << serial << ")\n";
+        return "";
+    }
+    return chosen->backup;
+}
+
+}  // namespace
+
+int run_restore(const Options& o, std::ostream& out, std::ostream& err) {
+    std::string file = o.inputs.empty() ? "" : o.inputs[0];
+    if (file.empty() && (file = backup_from_history(o, err)).empty()) return EXIT_USAGE;
+    LoadedProgram backup;
+    std::string error;
+    if (!read_rom(file, backup, error)) {
+        err << "qd6tool: " << printable(file) << ": " << error << "\n";
+        return EXIT_USAGE;
+    }
+    if (!o.serial.empty() && serial_number_text(&backup.image[bytemap::SERIAL_NUMBER.offset]) != roster_serial(o.serial) &&
+        !o.force) {
+        err << "qd6tool: " << printable(file) << ": the backup of another serial number; nothing sent\n";
+        return EXIT_USAGE;
+    }
+    static uint8_t image[IMAGE_SIZE];
+    std::memcpy(image, backup.image, sizeof image);
+    Job job;
+    job.kind = Job::Kind::restore;
+    job.image = &image;
+    job.mode = 1;
+    job.backup = false;
+    job.force = o.force;
+    job.state_dir = state_directory();
+    job.started = std::time(nullptr);
+    auto runs = run_on_ports(o.ports, job);
+    record_history(runs, "restore", err);
+    // A radio stopped half-way gets the same command again.
+    for (auto& r : runs) r->backup = file;
+    return finish(runs, job, o, out);
 }
 
 }  // namespace tool

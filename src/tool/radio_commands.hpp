@@ -13,5 +13,8 @@ int run_read(const Options& o, std::ostream& out, std::ostream& err);
 int run_program(const Options& o, std::ostream& out, std::ostream& err);
 int run_verify(const Options& o, std::ostream& out, std::ostream& err);
 int run_clone(const Options& o, std::ostream& out, std::ostream& err);
+int run_restore(const Options& o, std::ostream& out, std::ostream& err);
+int run_history(const Options& o, std::ostream& out, std::ostream& err);
+int run_roster_check(const Options& o, std::ostream& out, std::ostream& err);
 
 }  // namespace tool

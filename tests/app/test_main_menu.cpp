@@ -12,6 +12,7 @@
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/screen.hpp"
+#include "platform/version.hpp"
 #include "support/fixture.hpp"
 
 using testing_support::keys;
@@ -296,6 +297,27 @@ TEST_F(MainMenu, BadOptionPrintsUsageBeforeTheScreen) {
     EXPECT_EQ(rc, 1);
     EXPECT_EQ(out, USAGE_TEXT);
     EXPECT_EQ(text(1, 1, 9), "untouched");
+}
+
+TEST_F(MainMenu, HelpAndVersionNameTheProgramBeforeTheScreen) {
+    struct Case {
+        const char* word;
+        std::string out_begins;
+    } cases[] = {
+        {"--help", std::string("Usage: ") + family::PROGRAM_NAME + " "},
+        {"--version", std::string(family::PROGRAM_NAME) + " " + platform::QD6_VERSION + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const char* argv[] = {"qd6", c.word, nullptr};
+        print_at(1, 1, "untouched");
+        testing::internal::CaptureStdout();
+        int rc = programmer_main(2, const_cast<char**>(argv));
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(out.substr(0, c.out_begins.size()), c.out_begins);
+        EXPECT_EQ(text(1, 1, 9), "untouched");
+    }
 }
 
 TEST_F(MainMenu, StartUpErasesTheImage) {

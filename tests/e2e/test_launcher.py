@@ -157,9 +157,28 @@ def test_missing_programmer_leaves_the_menu_usable():
         assert s.exit_status() == 0
 
 
+def test_no_color_starts_on_monochrome():
+    with tmuxlib.Session([QD6], env={"NO_COLOR": "1"}) as s:
+        launcher_ready(s, MONO_BAR)
+        assert value_on_row(s, "MONITOR TYPE") == "MONOCHROME"
+        s.send("Escape")
+        s.wait_for("End of Job")
+        assert s.exit_status() == 0
+
+
+def test_a_terminal_that_cannot_move_the_cursor_is_refused():
+    for program in (QD6, tmuxlib.program(BIN, "qd6d")):
+        with tmuxlib.Session(["env", "TERM=dumb", program]) as s:
+            s.wait_for("cannot move the cursor")
+            assert "TERM=dumb" in s.screen(), s.screen()
+            assert s.exit_status() == 1
+
+
 if __name__ == "__main__":
     tmuxlib.run_tests([
         test_execute_family_d_in_monochrome_on_com2_and_back,
         test_execute_default_family_a_and_quit_with_escape,
         test_missing_programmer_leaves_the_menu_usable,
+        test_no_color_starts_on_monochrome,
+        test_a_terminal_that_cannot_move_the_cursor_is_refused,
     ])

@@ -2,13 +2,9 @@
 it is given back when the operation ends, and restored when a signal ends the
 program in the middle of a transfer."""
 
-import errno
-import fcntl
 import os
 import signal
-import struct
 import sys
-import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import tmuxlib  # noqa: E402
@@ -17,44 +13,10 @@ BIN = tmuxlib.parse_bin_dir(sys.argv)
 QD6A = tmuxlib.program(BIN, "qd6a")
 QD6D = tmuxlib.program(BIN, "qd6d")
 
-TIOCGEXCL = 0x80045440  # Linux: is the tty marked exclusive?
 # The settings the line has before the programmer takes it: cooked, 1200 baud.
-USER_SPEED = termios.B1200
-
-
-def set_user_settings(path):
-    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    try:
-        attrs = termios.tcgetattr(fd)
-        attrs[3] |= termios.ICANON | termios.ECHO
-        attrs[4] = attrs[5] = USER_SPEED
-        termios.tcsetattr(fd, termios.TCSANOW, attrs)
-    finally:
-        os.close(fd)
-
-
-def line_state(path):
-    """(exclusive, locked, speed, canonical) of the device as another program
-    finds it. An ordinary user cannot open an exclusive line at all."""
-    try:
-        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-    except OSError as e:
-        if e.errno == errno.EBUSY:
-            return (True, None, None, None)
-        raise
-    try:
-        exclusive = struct.unpack("i", fcntl.ioctl(fd, TIOCGEXCL, b"\0" * 4))[0] != 0
-        try:
-            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            fcntl.flock(fd, fcntl.LOCK_UN)
-            locked = False
-        except BlockingIOError:
-            locked = True
-        attrs = termios.tcgetattr(fd)
-        return (exclusive, locked, attrs[5], bool(attrs[3] & termios.ICANON))
-    finally:
-        os.close(fd)
-
+USER_SPEED = tmuxlib.USER_SPEED
+set_user_settings = tmuxlib.set_user_settings
+line_state = tmuxlib.line_state
 
 GIVEN_BACK = (False, False, USER_SPEED, True)
 

@@ -10,13 +10,17 @@ temporary directory as the working directory; both are removed when the
 content, polled, with a generous time-out: never a fixed sleep.
 """
 
+import errno
+import fcntl
 import os
 import re
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import uuid
 
@@ -80,7 +84,8 @@ class Session:
             after = "%s; " % self.after if self.after else ""
             command = "%s; echo EXIT=$?; %sexec sleep 3600" % (command, after)
         env_args = []
-        env = {"LANG": "C.UTF-8", "LC_ALL": "", "HOME": self.dir}
+        # NO_COLOR empty counts as not set: the user's own does not reach the programs.
+        env = {"LANG": "C.UTF-8", "LC_ALL": "", "HOME": self.dir, "NO_COLOR": ""}
         env.update(self.env)
         for k, v in env.items():
             env_args += ["-e", "%s=%s" % (k, v)]
@@ -255,6 +260,90 @@ class Simulator:
         if self.dir:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
+
+
+# -- the radio's line as another program finds it ----------------------------
+TIOCGEXCL = 0x80045440  # Linux: is the tty marked exclusive?
+# The settings a test gives the line before the programmer takes it: cooked,
+# 1200 baud, so that the programmer's own settings are told apart.
+USER_SPEED = termios.B1200
+
+
+def set_user_settings(path):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        attrs = termios.tcgetattr(fd)
+        attrs[3] |= termios.ICANON | termios.ECHO
+        attrs[4] = attrs[5] = USER_SPEED
+        termios.tcsetattr(fd, termios.TCSANOW, attrs)
+    finally:
+        os.close(fd)
+
+
+def line_state(path):
+    """(exclusive, locked, speed, canonical) of the device as another program
+    finds it. An ordinary user cannot open an exclusive line at all."""
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    except OSError as e:
+        if e.errno == errno.EBUSY:
+            return (True, None, None, None)
+        raise
+    try:
+        exclusive = struct.unpack("i", fcntl.ioctl(fd, TIOCGEXCL, b"\0" * 4))[0] != 0
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(fd, fcntl.LOCK_UN)
+            locked = False
+        except BlockingIOError:
+            locked = True
+        attrs = termios.tcgetattr(fd)
+        return (exclusive, locked, attrs[5], bool(attrs[3] & termios.ICANON))
+    finally:
+        os.close(fd)
+
+
+# -- processes ---------------------------------------------------------------
+def process_table():
+    """{pid: (parent pid, name, state)} of the processes now running."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name is in parentheses and may hold blanks; the fields follow it.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        table[int(entry)] = (int(fields[1]), name, fields[0])
+    return table
+
+
+def descendant_named(pid, name):
+    """The first process called `name` among the descendants of `pid`, or None."""
+    table = process_table()
+    todo = [pid]
+    while todo:
+        parent = todo.pop(0)
+        for child, (ppid, child_name, _) in sorted(table.items()):
+            if ppid == parent:
+                if child_name == name:
+                    return child
+                todo.append(child)
+    return None
+
+
+def running(pid):
+    """True while the process exists and has not ended (a zombie has)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2:].split()[0] != "Z"
 
 
 # -- driving the programs' screens ---------------------------------------

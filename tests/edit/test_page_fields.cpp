@@ -257,3 +257,45 @@ TEST_F(ErasedImage, PagesDrawAndEditFromAllOnesModel) {
         }
     }
 }
+
+// A value stored beyond its field's range can show wider than the field's
+// blanks (a TX timeout code of 200 reads "3015"): one step of the common
+// editor must cover all of the old text, on row 24 and on the page.
+TEST_F(ErasedImage, SteppingAWideValueLeavesNoStaleCharacters) {
+    auto shows_only = [this](const Field& f, int x, int y, int old_value, int new_value) {
+        char old_text[VALUE_TEXT_MAX + 1], new_text[VALUE_TEXT_MAX + 1];
+        format_value(f, old_value, old_text);
+        format_value(f, new_value, new_text);
+        std::string expected = new_text;
+        expected.resize(std::max(std::strlen(old_text), std::strlen(new_text)), ' ');
+        return text(x, y, static_cast<int>(expected.size())) == expected;
+    };
+    for (auto fields : {page1_fields(), page2_fields()}) {
+        for (const Field& f : fields) {
+            if (f.edit || f.step.kind == Step::none || f.value_col == 0 || is_hidden(f)) continue;
+            SCOPED_TRACE(f.label);
+            for (int v = 0; v <= 255; ++v) {
+                set_field_value(f, v);
+                const int stepped = step_value(f.step, v, KEY_RIGHT);
+                select_attr(attr_normal);
+                clear_screen();
+                show_field_value(f);
+                // On row 24 while the editor runs ...
+                script({KEY_RIGHT});
+                run([&f] { edit_field(f); });
+                if (!shows_only(f, ENTRY_COL, ENTRY_ROW, v, stepped)) {
+                    ADD_FAILURE() << "stored " << v << ", the editor shows: " << row(ENTRY_ROW);
+                    break;
+                }
+                // ... and on the page once stored.
+                script({KEY_RIGHT, KEY_ENTER});
+                run([&f] { edit_field(f); });
+                if (field_value(f) != stepped) continue;  // refused with its message
+                if (!shows_only(f, f.value_col, f.row, v, stepped)) {
+                    ADD_FAILURE() << "stored " << v << ", the page shows: " << row(f.row);
+                    break;
+                }
+            }
+        }
+    }
+}

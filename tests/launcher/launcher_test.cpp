@@ -10,7 +10,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <cstring>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "frame/toolkit.hpp"
@@ -71,6 +74,7 @@ class LauncherTest : public ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        unsetenv("NO_COLOR");  // the user's own setting would change the first screen
         launcher::reset_choices();
         launcher::set_programmer_directory(programmers.path.string());
     }
@@ -275,6 +279,68 @@ TEST_F(LauncherTest, EscAndQuitEndWithEndOfJob) {
     }
 }
 
+// NO_COLOR (https://no-color.org) set to any text but "" starts the menu on
+// MONOCHROME, drawn in the monochrome attributes and handed to the programmer.
+TEST_F(LauncherTest, NoColorStartsOnMonochrome) {
+    struct Case {
+        const char* no_color;  // nullptr: not set
+        const char* shown;
+        uint8_t select;
+    } cases[] = {
+        {nullptr, "COLOR     ", COLOUR_SELECT},
+        {"", "COLOR     ", COLOUR_SELECT},
+        {"1", "MONOCHROME", MONO_SELECT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.no_color ? c.no_color : "unset");
+        if (c.no_color) setenv("NO_COLOR", c.no_color, 1); else unsetenv("NO_COLOR");
+        script({});
+        EXPECT_FALSE(run_launcher());
+        EXPECT_EQ(text(47, 8, 10), c.shown);
+        EXPECT_EQ(attr(20, 5), c.select);
+    }
+    write_stub(programmers.path / "qd6a", programmers.path / "record");
+    setenv("NO_COLOR", "1", 1);
+    script({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ESC});
+    EXPECT_TRUE(run_launcher());
+    unsetenv("NO_COLOR");
+    EXPECT_EQ(read_lines(programmers.path / "record")[2], "-M1");
+}
+
+TEST(LauncherCommandLine, HelpVersionAndRefusedArguments) {
+    struct Case {
+        std::vector<const char*> argv;
+        int status;
+        const char* out_begins;  // "" for nothing on the standard output
+        const char* err;
+    } cases[] = {
+        {{"qd6"}, -1, "", ""},
+        {{"qd6", "--help"}, 0, "Usage: qd6 ", ""},
+        {{"qd6", "--version"}, 0, "qd6 ", ""},
+        {{"qd6", "-C1"}, 2, "", "qd6: unknown argument '-C1' (qd6 takes none; see qd6 --help)\n"},
+        {{"qd6", "bogus", "--help"}, 2, "", "qd6: unknown argument 'bogus' (qd6 takes none; see qd6 --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.size() > 1 ? c.argv[1] : "none");
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(launcher::answer_command_line(static_cast<int>(c.argv.size()), c.argv.data(), out, err), c.status);
+        auto whole = [](std::FILE* f) {
+            std::string text;
+            std::rewind(f);
+            for (int ch; (ch = std::fgetc(f)) != EOF;) text += static_cast<char>(ch);
+            std::fclose(f);
+            return text;
+        };
+        const std::string out_text = whole(out), err_text = whole(err);
+        EXPECT_EQ(out_text.substr(0, std::string(c.out_begins).size()), c.out_begins);
+        if (!*c.out_begins) {
+            EXPECT_EQ(out_text, "");
+        }
+        EXPECT_EQ(err_text, c.err);
+    }
+}
+
 TEST(LauncherOptionWord, EveryCombination) {
     struct Case {
         uint8_t model, monitor, port;
@@ -415,6 +481,46 @@ TEST_F(LauncherTest, AProgrammerPlantedInTheWorkingDirectoryIsNeverRun) {
     EXPECT_FALSE(fs::exists(marker));
     std::string line = "Cannot start " + (programmers.path / "qd6a").string();
     EXPECT_EQ(text(2, 23, static_cast<int>(line.size())), line);
+}
+
+// A signal that would end the launcher while its programmer runs goes to the
+// programmer first; the launcher waits until the programmer has finished (and
+// given back the port and the terminal), then ends by the same signal. The
+// programmer here sends the signal to the launcher itself, and takes its time
+// to end once the signal is passed on to it.
+TEST_F(LauncherTest, ASignalToTheLauncherEndsTheProgrammerFirst) {
+    const fs::path record = programmers.path / "record";
+    const fs::path pid_file = programmers.path / "pid";
+    for (const char* sig_name : {"TERM", "HUP", "INT"}) {
+        SCOPED_TRACE(sig_name);
+        fs::remove(record);
+        std::ofstream(programmers.path / "qd6a")
+            << "#!/bin/sh\n"
+            << "echo $$ > '" << pid_file.string() << "'\n"
+            << "trap 'sleep 0.2; echo ended by " << sig_name << " > \"" << record.string() << "\"; exit 1' "
+            << sig_name << "\n"
+            << "kill -" << sig_name << " $PPID\n"
+            << "n=0; while [ $n -lt 400 ]; do sleep 0.05; n=$((n + 1)); done\n";  // 20 s at most
+        chmod((programmers.path / "qd6a").c_str(), 0755);
+        pid_t launcher_pid = fork();
+        ASSERT_GE(launcher_pid, 0);
+        if (launcher_pid == 0) {
+            script({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER});
+            run_launcher();
+            _exit(0);  // back at the menu: the signal was lost
+        }
+        int status = 0;
+        waitpid(launcher_pid, &status, 0);
+        // The record is there the moment the launcher has ended.
+        const std::string recorded = read_whole(record);
+        const pid_t programmer = static_cast<pid_t>(std::atoi(read_whole(pid_file).c_str()));
+        const bool programmer_gone = programmer > 0 && kill(programmer, 0) != 0;
+        if (!programmer_gone && programmer > 0) kill(programmer, SIGKILL);  // an orphan left by a fault
+        EXPECT_EQ(recorded, std::string("ended by ") + sig_name + "\n");
+        EXPECT_TRUE(programmer_gone);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the launcher ended with " << status;
+        EXPECT_STREQ(sigabbrev_np(WTERMSIG(status)), sig_name);
+    }
 }
 
 TEST(LauncherDirectory, DefaultIsTheDirectoryOfTheRunningExecutable) {

@@ -1,6 +1,7 @@
 // The serial port of the platform layer, on real pseudo-terminals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -234,13 +235,32 @@ TEST(SerialPort, DeviceThatCannotBeOpenedGivesTheReason) {
     std::remove(file.c_str());
 }
 
+// A group other than root that this user may give a file to: dialout when
+// allowed (root, or a member), else one of the user's own groups; the message
+// names whichever group the device has. "" when there is none.
+std::string group_to_give(const std::string& file) {
+    if (struct group* dialout = getgrnam("dialout"); dialout && chown(file.c_str(), static_cast<uid_t>(-1), dialout->gr_gid) == 0)
+        return "dialout";
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(getgroups(0, nullptr), 0)) + 1);
+    const int n = getgroups(static_cast<int>(groups.size()) - 1, groups.data());
+    groups.resize(static_cast<size_t>(std::max(n, 0)));
+    groups.push_back(getegid());
+    for (gid_t gid : groups) {
+        struct group* g = getgrgid(gid);
+        if (g && gid != 0 && chown(file.c_str(), static_cast<uid_t>(-1), gid) == 0) return g->gr_name;
+    }
+    return "";
+}
+
 TEST(SerialPort, PermissionErrorNamesTheGroupToJoin) {
-    struct group* dialout = getgrnam("dialout");
-    if (!dialout) GTEST_SKIP() << "no group dialout here";
     std::string file = temp_path("qd6_tty_");
     { std::ofstream(file) << "x"; }
-    ASSERT_EQ(chown(file.c_str(), static_cast<uid_t>(-1), dialout->gr_gid), 0);
-    EXPECT_EQ(platform::serial_open_error(file, EACCES), file + ": Permission denied (join group dialout)");
+    const std::string group = group_to_give(file);
+    if (group.empty()) {
+        std::remove(file.c_str());
+        GTEST_SKIP() << "this user may give a file to no group but root";
+    }
+    EXPECT_EQ(platform::serial_open_error(file, EACCES), file + ": Permission denied (join group " + group + ")");
     EXPECT_EQ(platform::serial_open_error(file, ENOENT), file + ": No such file or directory");
     std::remove(file.c_str());
 }

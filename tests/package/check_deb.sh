@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds the Debian package from the build tree (as `make package` does), then
-# unpacks it into a scratch root with dpkg-deb and runs the programs from there.
-#   check_deb.sh BUILD_DIR
+# unpacks it into a scratch root with dpkg-deb and runs the programs from there;
+# lintian, where it is installed (make package installs it), finds no error.
+#   check_deb.sh BUILD_DIR VERSION
 set -eu
 build=$1
+version=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/qd6-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -23,6 +25,7 @@ if [ $# -ne 1 ] || [ ! -f "$1" ]; then
 fi
 deb=$1
 echo "built $(basename "$deb")"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version), not $version"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 case "$depends" in
@@ -42,23 +45,43 @@ for f in usr/bin/qd6 usr/bin/qd6a usr/bin/qd6d usr/bin/qd6sim; do
         fail "$f needs a library that is not there: $(ldd "$root/$f" | grep 'not found')"
     fi
 done
-for f in usr/share/man/man1/qd6.1 usr/share/man/man1/qd6sim.1 usr/share/doc/qd6/README.md \
+for f in usr/share/man/man1/qd6.1.gz usr/share/man/man1/qd6sim.1.gz usr/share/doc/qd6/README.md \
+         usr/share/doc/qd6/copyright usr/share/doc/qd6/changelog.gz \
          usr/share/doc/qd6/examples/DEMO-A.ROM usr/share/doc/qd6/examples/DEMO-D.ROM; do
     [ -f "$root/$f" ] || fail "$f is missing"
 done
+# man qd6a and man qd6d open qd6's page.
+for f in qd6a qd6d; do
+    [ "$(readlink "$root/usr/share/man/man1/$f.1.gz")" = qd6.1.gz ] || fail "$f.1.gz is no link to qd6.1.gz"
+done
+gzip -dc "$root/usr/share/doc/qd6/changelog.gz" | head -1 | grep -q "^qd6 ($version) " ||
+    fail "the changelog's latest entry is not for $version: $(gzip -dc "$root/usr/share/doc/qd6/changelog.gz" | head -1)"
 
 "$root/usr/bin/qd6" --help >"$work/qd6.txt" || fail "qd6 --help ended with status $?"
-grep -q '^Usage: qd6$' "$work/qd6.txt" || fail "qd6 --help printed: $(cat "$work/qd6.txt")"
+grep -q '^Usage: qd6 ' "$work/qd6.txt" || fail "qd6 --help printed: $(cat "$work/qd6.txt")"
 "$root/usr/bin/qd6sim" --help >"$work/qd6sim.txt" || fail "qd6sim --help ended with status $?"
 grep -q '^Usage: qd6sim' "$work/qd6sim.txt" || fail "qd6sim --help printed: $(cat "$work/qd6sim.txt")"
-# qd6tool, when built, runs its family builds from its own directory: the
-# unpacked root's, with a program from the package's own examples.
+# qd6tool, when built, runs its family builds from the helper directory of
+# the unpacked root, with a program from the package's own examples.
 if [ -x "$build/qd6tool" ]; then
-    for f in usr/bin/qd6tool usr/bin/qd6tool-a usr/bin/qd6tool-d usr/share/man/man1/qd6tool.1; do
+    for f in usr/bin/qd6tool usr/libexec/qd6/qd6tool-a usr/libexec/qd6/qd6tool-d usr/share/man/man1/qd6tool.1.gz \
+             usr/share/bash-completion/completions/qd6tool usr/share/zsh/vendor-completions/_qd6tool \
+             usr/share/fish/vendor_completions.d/qd6tool.fish; do
         [ -e "$root/$f" ] || fail "$f is missing"
+    done
+    for f in qd6tool-a qd6tool-d; do
+        [ ! -e "$root/usr/bin/$f" ] || fail "the helper $f is in /usr/bin"
     done
     "$root/usr/bin/qd6tool" show "$root/usr/share/doc/qd6/examples/DEMO-D.ROM" >"$work/show.txt" ||
         fail "qd6tool show ended with status $?"
     grep -q 'KL640(D/E/F)' "$work/show.txt" || fail "qd6tool show printed: $(head -3 "$work/show.txt")"
+fi
+if command -v lintian >/dev/null 2>&1; then
+    lintian "$deb" >"$work/lintian.txt" 2>&1 || true
+    # As root lintian says it should not be run so: no finding of the package's.
+    grep -v 'running with root privileges' "$work/lintian.txt" || true
+    ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian finds errors in $(basename "$deb")"
+else
+    echo "lintian is not installed (make package installs it): the package was not held against it"
 fi
 echo "PASS: $(basename "$deb") unpacks and its programs run; Depends: $depends"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -265,6 +266,53 @@ TEST(KeyDecoder, APasteWhoseEndIsLostIsOverAfterAPause) {
     // Reading only what is there (a flush) does not end it.
     EXPECT_EQ(decode_marked(START + "1|2" + END + "q", 0),
               (std::vector<MarkedKey>{pasted('1'), pasted('2'), typed('q')}));
+}
+
+// Bytes that arrive at given times, on a clock of their own that moves only
+// while the decoder waits: a wait ends at the next byte's time, or when its
+// time-out runs out first.
+class TimedBytes : public ByteSource {
+public:
+    struct Byte {
+        uint64_t at_ms;
+        unsigned char value;
+    };
+    explicit TimedBytes(std::vector<Byte> bytes) : bytes_(std::move(bytes)) {}
+    int next_byte(int timeout_ms) override {
+        if (pos_ < bytes_.size() && (timeout_ms < 0 || bytes_[pos_].at_ms <= now_ + static_cast<uint64_t>(timeout_ms))) {
+            now_ = std::max(now_, bytes_[pos_].at_ms);
+            return bytes_[pos_++].value;
+        }
+        if (timeout_ms > 0) now_ += static_cast<uint64_t>(timeout_ms);
+        return NO_BYTE;
+    }
+    uint64_t now_ms() override { return now_; }
+    bool used_up() const { return pos_ >= bytes_.size(); }
+
+private:
+    std::vector<Byte> bytes_;
+    size_t pos_ = 0;
+    uint64_t now_ = 0;
+};
+
+TEST(KeyDecoder, APasteWithoutItsEndIsOverHalfASecondAfterItsStart) {
+    // The start marker and "12" at once, then a steady typist: a key every
+    // 100 ms from 50 ms on, never a pause of half a second. What comes once
+    // the paste has lasted half a second is typed: the Enter at 450 ms is
+    // still the paste's (dropped), the one at 550 ms is the Enter key.
+    std::vector<TimedBytes::Byte> bytes;
+    for (char c : START + "12") bytes.push_back({0, static_cast<unsigned char>(c)});
+    const std::string typist = "abcd\r\refg";
+    for (size_t i = 0; i < typist.size(); ++i)
+        bytes.push_back({50 + 100 * i, static_cast<unsigned char>(typist[i])});
+    TimedBytes source(bytes);
+    KeyDecoder decoder(source);
+    std::vector<MarkedKey> keys;
+    while (!source.used_up())
+        if (std::optional<KeyWord> k = decoder.next_key(ByteSource::WAIT_FOREVER))
+            keys.push_back({*k, decoder.last_key_pasted() ? 'p' : ' '});
+    EXPECT_EQ(keys, (std::vector<MarkedKey>{pasted('1'), pasted('2'), pasted('a'), pasted('b'), pasted('c'),
+                                            pasted('d'), {KEY_ENTER, ' '}, typed('e'), typed('f'), typed('g')}));
 }
 
 TEST(KeyDecoder, DiscardKeepsPastedKeysOnlyForAnEditorThatTakesThem) {

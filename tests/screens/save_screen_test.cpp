@@ -210,6 +210,41 @@ TEST_F(SaveScreenTest, AWriteProtectedFileShowsInvalidPathAndIsKept) {
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"KEEP.ROM"});
 }
 
+// A name that stands for a read-only file through a link is as read-only as
+// the file: message 21, and both the file and the link stay as they were.
+TEST_F(SaveScreenTest, ALinkToAReadOnlyFileShowsInvalidPathAndIsKept) {
+    namespace fs = std::filesystem;
+    for (bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        clear_directory();
+        fs::create_directory("keep");
+        write_file("keep/TARGET.ROM", "old contents");
+        fs::permissions("keep/TARGET.ROM", fs::perms(0444));
+        std::error_code made;
+        if (symbolic)
+            fs::create_symlink("keep/TARGET.ROM", "LNK.ROM", made);
+        else
+            fs::create_hard_link("keep/TARGET.ROM", "LNK.ROM", made);
+        // Windows' C runtime makes no symbolic links: nothing to try there.
+        if (made == std::errc::function_not_supported || made == std::errc::operation_not_supported) {
+            fs::permissions("keep/TARGET.ROM", fs::perms::owner_all);
+            continue;
+        }
+        ASSERT_FALSE(made) << made.message();
+        screen->snapshots.clear();
+        Keys k;
+        k << KEY_ENTER << "LNK     ";
+        k.times(5, KEY_DOWN) << KEY_ENTER << "y" << 'x' << KEY_ESC;
+        ASSERT_TRUE(run_save(k));
+        EXPECT_TRUE(was_shown(INVALID_NAME));
+        EXPECT_EQ(read_file("keep/TARGET.ROM"), "old contents");
+        EXPECT_EQ(fs::is_symlink("LNK.ROM"), symbolic);
+        EXPECT_EQ(read_file("LNK.ROM"), "old contents");
+        EXPECT_EQ(directory_entries(), (std::vector<std::string>{"LNK.ROM", "keep"}));
+        fs::permissions("keep/TARGET.ROM", fs::perms::owner_all);
+    }
+}
+
 // A nearly full disk: a file can still be saved over one of the same name.
 TEST_F(SaveScreenTest, ANearlyFullDiskStillTakesASaveOverAFileOfTheSameName) {
     write_file("X.ROM", std::string(PROGRAM_FILE_SIZE, 'o'));

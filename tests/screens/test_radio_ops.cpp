@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -642,6 +643,58 @@ TEST_F(RadioOps, DataOfTheOtherKindAskFirstInFamilyD) {
             image_test::expect_same_model(before, image_test::copy_model());
             EXPECT_EQ(current_image(), image) << "the data read are dropped";
         }
+    }
+}
+
+// While the user is asked about data of the other kind, the data read stand
+// apart: the program in memory, image and model, is still the old one. A no
+// leaves it so; a yes brings the radio's image in and the model decoded from it.
+TEST_F(RadioOps, ReadDataStandApartUntilAccepted) {
+    if (!family::THIS_FAMILY.checks_data_kind) GTEST_SKIP() << "this family asks nothing about the data read";
+    struct Watcher : platform::HeadlessBackend {
+        std::function<void()> on_question;
+        KeyWord wait_key(const platform::Grid& grid) override {
+            if (on_question && platform::text_at(2, 22, 30) == "*** WARNING KL640(EA) DATA ***") on_question();
+            return HeadlessBackend::wait_key(grid);
+        }
+    };
+    const Image contents = [] {
+        Image e = sample_radio_contents();
+        e[0x03E] = 0x00;
+        return e;
+    }();
+    image_test::build_sample_program();
+    const image_test::ModelCopy sample = image_test::copy_model();
+    start_new_program();
+    const struct {
+        char answer;
+        int rc;
+    } cases[] = {{'n', -1}, {'y', 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        start_radio(contents);
+        start_new_program();
+        build_small_program();
+        encode_image();
+        const image_test::ModelCopy before = image_test::copy_model();
+        const Image image = current_image();
+
+        auto backend = std::make_unique<Watcher>();
+        Watcher& watcher = *backend;
+        int questions = 0;
+        watcher.on_question = [&] {
+            ++questions;
+            EXPECT_EQ(current_image(), image) << "the data read are not in the program yet";
+            image_test::expect_same_model(before, image_test::copy_model());
+        };
+        platform::set_backend(std::move(backend));
+        screen = &watcher;
+        script({key_for_char('y'), key_for_char(c.answer)});
+
+        EXPECT_EQ(read_radio(), c.rc);
+        EXPECT_GE(questions, 1);
+        EXPECT_EQ(current_image(), c.rc == 0 ? contents : image);
+        image_test::expect_same_model(c.rc == 0 ? sample : before, image_test::copy_model());
     }
 }
 

@@ -1,13 +1,18 @@
 // The program file on disk: its exact bytes, reading with its checks, and
 // replacing a file whole.
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "image/model.hpp"
+#include "platform/terminal.hpp"
 #include "storage/storage_fixture.hpp"
 
 using namespace storage_testing;
@@ -289,6 +294,147 @@ TEST_F(ProgramFileTest, NamesThatLeaveTheDirectoryAreRefused) {
     EXPECT_EQ(write_program_file(), -1);
 }
 
+// Every entry below the test's directory, links as links, sorted.
+std::vector<std::string> tree_entries() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator("."))
+        names.push_back(e.path().lexically_relative(".").string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Saving over a name writes the file the name stands for: a symbolic link
+// is followed to its file, which is replaced in its own folder, and the link
+// stays a link.
+TEST_F(ProgramFileTest, SavingOverASymbolicLinkWritesTheFileItNames) {
+    namespace fs = std::filesystem;
+    const std::string old = "the old program\r\n";
+    struct Case {
+        const char* what;
+        const char* name;                      // saved as
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it holds
+        bool target_exists;
+        int result;
+    } cases[] = {
+        {"a link into a folder", "LNK", {{"LNK.ROM", "keep/TARGET.ROM"}}, true, 0},
+        {"a link found in any case", "LNK", {{"lnk.rom", "keep/TARGET.ROM"}}, true, 0},
+        {"an absolute link", "LNK", {{"LNK.ROM", (dir / "keep/TARGET.ROM").string()}}, true, 0},
+        {"a chain of links", "A", {{"A.ROM", "B.ROM"}, {"B.ROM", "keep/TARGET.ROM"}}, true, 0},
+        {"a link back up a folder", "LNK", {{"LNK.ROM", "keep/../keep/TARGET.ROM"}}, true, 0},
+        {"a link to a file not there yet", "LNK", {{"LNK.ROM", "keep/TARGET.ROM"}}, false, 0},
+        {"a link to a folder", "LNK", {{"LNK.ROM", "keep"}}, true, -1},
+        {"a link into a missing folder", "LNK", {{"LNK.ROM", "gone/TARGET.ROM"}}, true, -1},
+        {"a link to itself", "LNK", {{"LNK.ROM", "LNK.ROM"}}, true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_directory();
+        fs::create_directory("keep");
+        if (c.target_exists) write_file("keep/TARGET.ROM", old);
+        for (const auto& [link, text] : c.links) fs::create_symlink(text, link);
+        const std::vector<std::string> before = tree_entries();
+        name_file(c.name);
+        set_texts("Linked");
+        EXPECT_EQ(write_program_file(), c.result);
+        for (const auto& [link, text] : c.links) {
+            ASSERT_TRUE(fs::is_symlink(link)) << link << " is still a link";
+            EXPECT_EQ(fs::read_symlink(link).string(), text);
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(read_file("keep/TARGET.ROM"), format_program_file());
+        } else if (c.target_exists) {
+            EXPECT_EQ(read_file("keep/TARGET.ROM"), old);
+        }
+        std::vector<std::string> expected = before;
+        if (!c.target_exists && c.result == 0) {
+            expected.push_back("keep/TARGET.ROM");
+            std::sort(expected.begin(), expected.end());
+        }
+        EXPECT_EQ(tree_entries(), expected) << "nothing else made, no copy left";
+    }
+}
+
+// A file under two names is one file: saving under either name changes it
+// under both, on the same inode; the room it needs is taken before anything
+// of it is overwritten.
+TEST_F(ProgramFileTest, SavingOverAHardLinkKeepsTheFileOneFile) {
+    using platform::ReplaceFault;
+    struct Case {
+        const char* what;
+        size_t old_size;
+        unsigned mode;
+        ReplaceFault fault;
+        int result;
+    } cases[] = {
+        {"a program file", PROGRAM_FILE_SIZE, 0644, ReplaceFault::none, 0},
+        {"a longer file", 10000, 0644, ReplaceFault::none, 0},
+        {"a shorter file", 44, 0644, ReplaceFault::none, 0},
+        {"a shorter file on a full disk", 44, 0644, ReplaceFault::write_no_space, -2},
+        {"a read-only file", PROGRAM_FILE_SIZE, 0444, ReplaceFault::none, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_directory();
+        const std::string old(c.old_size, 'o');
+        write_file("HL2.ROM", old);
+        std::filesystem::create_hard_link("HL2.ROM", "HL.ROM");
+        std::filesystem::permissions("HL.ROM", std::filesystem::perms(c.mode));
+        struct stat before {};
+        ASSERT_EQ(stat("HL.ROM", &before), 0);
+        name_file("HL");
+        set_texts("Hard");
+        platform::inject_replace_fault_for_tests(c.fault);
+        EXPECT_EQ(write_program_file(), c.result);
+        const std::string now = c.result == 0 ? format_program_file() : old;
+        EXPECT_EQ(read_file("HL.ROM"), now);
+        EXPECT_EQ(read_file("HL2.ROM"), now);
+        struct stat after {}, other {};
+        ASSERT_EQ(stat("HL.ROM", &after), 0);
+        ASSERT_EQ(stat("HL2.ROM", &other), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(other.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(after.st_mode & 07777, static_cast<mode_t>(c.mode));
+        EXPECT_EQ(directory_entries(), (std::vector<std::string>{"HL.ROM", "HL2.ROM"}));
+        std::filesystem::permissions("HL.ROM", std::filesystem::perms::owner_all);
+    }
+}
+
+// The number of a process that has ended.
+pid_t ended_process() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+// A copy that a save killed midway left beside its file is removed by the
+// next save of that file; copies of running processes and other files' are
+// not touched.
+TEST_F(ProgramFileTest, ASaveRemovesTheCopiesThatEndedSavesLeft) {
+    const std::string gone = std::to_string(ended_process());
+    const std::string mine = std::to_string(getpid());
+    const std::vector<std::string> left_alone = {
+        "X.ROM.tmp" + mine + ".3",     // this process's own
+        "X.ROM.tmp1.0",                // a running process's
+        "Y.ROM.tmp" + gone + ".0",     // another file's
+        "X.ROM.tmp" + gone,            // not of the naming
+        "X.ROM.tmp" + gone + ".x",
+        "X.ROM.tmp" + gone + ".0.ROM",
+    };
+    write_file("X.ROM", "old");
+    write_file("X.ROM.tmp" + gone + ".0", std::string(PROGRAM_FILE_SIZE, 'h'));
+    write_file("X.ROM.tmp" + gone + ".17", "half");
+    for (const std::string& name : left_alone) write_file(name, "keep");
+    name_file("X");
+    ASSERT_EQ(write_program_file(), 0);
+    std::vector<std::string> expected = left_alone;
+    expected.push_back("X.ROM");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(directory_entries(), expected);
+}
+
 struct FaultCase {
     const char* what;
     platform::ReplaceFault fault;
@@ -460,6 +606,59 @@ TEST_F(ProgramFileTest, ASaveKilledAtAnyPointLeavesAWholeFile) {
         last_generation = found;
     }
     EXPECT_EQ(program_file_names(), std::vector<std::string>{"CRASH"});
+}
+
+// A signal that ends the programmer in the middle of a save leaves the file
+// as it was or as saved, and no half-written copy beside it: the programmer
+// itself, on a terminal of its own, saving over and over until the signal.
+TEST_F(ProgramFileTest, ASaveEndedByASignalLeavesNoCopy) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const struct winsize size = {25, 80, 0, 0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    name_file("SIG");
+    ASSERT_EQ(write_program_file(), 0);
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> delay_us(0, 3000);
+    char drain[4096];
+    for (int round = 0; round < 24; ++round) {
+        const int sig = (const int[]){SIGTERM, SIGHUP, SIGINT}[round % 3];
+        SCOPED_TRACE(std::to_string(round) + ": " + strsignal(sig));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int tty = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+            if (tty < 0 || dup2(tty, STDIN_FILENO) < 0 || dup2(tty, STDOUT_FILENO) < 0) _exit(2);
+            setenv("TERM", "xterm", 1);
+            try {
+                platform::set_backend(platform::make_terminal_backend());
+            } catch (const std::exception&) {
+                _exit(3);
+            }
+            if (write(ready[1], "r", 1) != 1) _exit(4);
+            for (;;) write_program_file();
+        }
+        close(ready[1]);
+        char r = 0;
+        const bool started = read(ready[0], &r, 1) == 1;
+        close(ready[0]);
+        if (started) usleep(static_cast<useconds_t>(delay_us(random)));
+        kill(child, sig);
+        int status = 0;
+        waitpid(child, &status, 0);
+        while (read(master, drain, sizeof drain) > 0) {
+        }
+        ASSERT_TRUE(started) << "the programmer's screen did not start: " << status;
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"SIG.ROM"});
+        EXPECT_EQ(read_file("SIG.ROM").size(), static_cast<size_t>(PROGRAM_FILE_SIZE));
+    }
+    close(master);
 }
 
 }  // namespace

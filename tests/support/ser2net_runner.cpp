@@ -40,14 +40,20 @@ void pause_ms(long ms) {
 // without modem control (a pseudo-terminal has none). Without chardelay,
 // ser2net passes each byte on as it comes instead of waiting for a pause;
 // nodelay sends it at once (no Nagle's algorithm on ser2net's side).
-std::string config(const std::string& device, bool rfc2217, uint16_t port) {
+// With TLS, ssl(...) sits between telnet and tcp; clientauth has ser2net ask
+// for the client's certificate and look it up in the authdir.
+std::string config(const std::string& device, bool rfc2217, const TlsServe& tls, uint16_t port) {
     std::ostringstream c;
     c << "%YAML 1.1\n---\n"
       << "connection: &radio\n"
-      << "    accepter: " << (rfc2217 ? "telnet(rfc2217),tcp(nodelay)," : "tcp(nodelay),") << "127.0.0.1," << port << "\n"
+      << "    accepter: " << (rfc2217 ? "telnet(rfc2217)," : "");
+    if (!tls.cert.empty())
+        c << "ssl(key=" << tls.key << ",cert=" << tls.cert << (tls.authdir.empty() ? "" : ",clientauth") << "),";
+    c << "tcp(nodelay),127.0.0.1," << port << "\n"
       << "    options:\n"
-      << "      chardelay: false\n"
-      << "    connector: serialdev," << device << ",9600n82,local\n";
+      << "      chardelay: false\n";
+    if (!tls.authdir.empty()) c << "      authdir: " << tls.authdir << "\n";
+    c << "    connector: serialdev," << device << ",9600n82,local\n";
     return c.str();
 }
 
@@ -72,12 +78,19 @@ Ser2net::~Ser2net() {
 }
 
 std::string Ser2net::url() const {
-    return net_support::local_url(rfc2217_ ? "rfc2217" : "tcp", port_);
+    const bool tls = !tls_.cert.empty();
+    return net_support::local_url(rfc2217_ ? (tls ? "rfc2217+tls" : "rfc2217") : (tls ? "tls" : "tcp"), port_);
 }
 
 bool Ser2net::start(const std::string& device, bool rfc2217, std::string& error, uint16_t port) {
+    return start_tls(device, rfc2217, {}, error, port);
+}
+
+bool Ser2net::start_tls(const std::string& device, bool rfc2217, const TlsServe& tls, std::string& error,
+                        uint16_t port) {
     stop();
     rfc2217_ = rfc2217;
+    tls_ = tls;
     if (ser2net_program().empty()) {
         error = "ser2net is not installed (scripts/deps.sh installs it)";
         return false;
@@ -100,7 +113,7 @@ bool Ser2net::start(const std::string& device, bool rfc2217, std::string& error,
 
 bool Ser2net::start_once(const std::string& device, uint16_t port, std::string& error) {
     const std::string conf = dir_ + "/ser2net.yaml", pidfile = dir_ + "/ser2net.pid", log = dir_ + "/ser2net.log";
-    std::ofstream(conf) << config(device, rfc2217_, port);
+    std::ofstream(conf) << config(device, rfc2217_, tls_, port);
     const std::string program = ser2net_program();
     const pid_t parent = getpid();
     pid_ = fork();

@@ -161,16 +161,41 @@ ToolRun FleetTest::run_quiet(const std::vector<std::string>& args) {
     return run;
 }
 
+namespace {
+
+// The summary names a port whole, or (to fit 80 columns) its start and its
+// end joined by "...".
+bool names_port(const std::string& shown, const std::string& port) {
+    if (shown == port) return true;
+    const size_t dots = shown.find("...");
+    if (dots == std::string::npos || shown.size() > port.size()) return false;
+    const std::string head = shown.substr(0, dots), tail = shown.substr(dots + 3);
+    return port.rfind(head, 0) == 0 && port.compare(port.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
 std::optional<SummaryRow> FleetTest::row_of(const std::string& summary, const std::string& port) {
-    // PORT  SERIAL  RESULT ...  RETRIES  TIME  BACKUP
-    static const std::regex row(R"(^(\S+)  +(\S+)  +(.+?) +(\d+) +[\d.]+s  (\S+)$)");
+    // PORT  SERIAL  RESULT ...  RETRIES  BLOCKS  TIME, then the backups by port:
+    // "backups in DIR:" and "  PORT  FILE" lines.
+    static const std::regex row(R"(^(\S+)  +(\S+)  +(.+?) +(\d+) +(\S+) +[\d.]+s$)");
+    static const std::regex backups(R"(^backups in (.+):$)");
+    static const std::regex backup(R"(^  (\S+)  (\S+)$)");
     std::istringstream lines(summary);
-    std::string line;
+    std::string line, dir;
     std::smatch m;
-    while (std::getline(lines, line))
-        if (std::regex_match(line, m, row) && m[1] == port)
-            return SummaryRow{m[1], m[2], m[3], m[5] == "-" ? "" : m[5].str(), std::stoi(m[4])};
-    return std::nullopt;
+    std::optional<SummaryRow> found;
+    while (std::getline(lines, line)) {
+        if (!found && std::regex_match(line, m, row) && names_port(m[1], port)) {
+            found = SummaryRow{m[1], m[2], m[3], "", std::stoi(m[4])};
+            found->blocks = m[5] == "-" ? -1 : std::stoi(m[5]);
+        } else if (std::regex_match(line, m, backups)) {
+            dir = m[1];
+        } else if (found && !dir.empty() && std::regex_match(line, m, backup) && names_port(m[1], port)) {
+            found->backup = dir + "/" + m[2].str();
+        }
+    }
+    return found;
 }
 
 std::vector<std::string> FleetTest::backup_files() const {
@@ -212,6 +237,7 @@ ChildTool::ChildTool(const std::vector<std::string>& args, const std::string& st
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     sigset_t none;
     sigemptyset(&none);
@@ -264,6 +290,18 @@ bool ChildTool::wait_for_lines(const std::vector<std::string>& lines, int timeou
         bool all = true;
         for (const std::string& l : lines) all = all && err_.find(l + "\n") != std::string::npos;
         if (all) return true;
+        const uint64_t now = platform::monotonic_ms();
+        if (now >= deadline || !read_some(static_cast<int>(deadline - now))) return false;
+    }
+}
+
+bool ChildTool::wait_for_line_count(const std::string& line, int count, int timeout_ms) {
+    const uint64_t deadline = platform::monotonic_ms() + static_cast<uint64_t>(timeout_ms);
+    const std::string whole = line + "\n";
+    for (;;) {
+        int seen = 0;
+        for (size_t at = err_.find(whole); at != std::string::npos; at = err_.find(whole, at + 1)) ++seen;
+        if (seen >= count) return true;
         const uint64_t now = platform::monotonic_ms();
         if (now >= deadline || !read_some(static_cast<int>(deadline - now))) return false;
     }

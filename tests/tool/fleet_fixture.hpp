@@ -33,8 +33,9 @@ public:
 
 // One row of the summary table.
 struct SummaryRow {
-    std::string port, serial, result, backup;
+    std::string port, serial, result, backup;  // the backup's whole path
     int retries = -1;
+    int blocks = -1;  // blocks (and single bytes) written; -1 for none to write
 };
 
 // A simulated radio and what it held when the test started.
@@ -66,6 +67,8 @@ public:
     bool started() const { return pid_ > 0; }
     // Reads standard error until every line of `lines` has come, or the time-out.
     bool wait_for_lines(const std::vector<std::string>& lines, int timeout_ms);
+    // Reads standard error until `line` has come `count` times, or the time-out.
+    bool wait_for_line_count(const std::string& line, int count, int timeout_ms);
     void signal(int sig);
     // Reads both outputs to their end and waits for the exit (killed after the time-out).
     ChildRun finish(int timeout_ms);

@@ -27,7 +27,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 std::string state_line(const Radio& r, const std::string& state) { return r.port() + ": " + state + "\n"; }
 
 std::string put_back_line(const Radio& r, const std::string& backup) {
-    return r.port() + ": partly written; put its program back with: qd6tool program " + backup + " --port " + r.port() +
+    return r.port() + ": partly written; put its program back with: qd6tool restore " + backup + " --port " + r.port() +
            "\n";
 }
 
@@ -54,8 +54,9 @@ TEST_F(FleetTest, FourFaultyRadiosAtOnceEachGetItsOwnResult) {
     Radio& hangs = add_radio(hang);
     Radio& other_model = add_radio({}, with_model_byte_changed(radio_holding_old_program()));
 
-    const ToolRun run = run_quiet({"program", program_file(), "--port", naks.port(), "--port", corrupts.port(), "--port",
-                                   hangs.port(), "--port", other_model.port()});
+    // Every block written, as PROGRAM RADIO writes them: the faults come in the blocks.
+    const ToolRun run = run_quiet({"program", program_file(), "--all-blocks", "--port", naks.port(), "--port",
+                                   corrupts.port(), "--port", hangs.port(), "--port", other_model.port()});
     SCOPED_TRACE(run.out + run.err + progress);
     EXPECT_EQ(run.status, 1);
 

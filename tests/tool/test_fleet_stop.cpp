@@ -94,9 +94,11 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
         const char* phase;    // the progress line after which Ctrl-C comes
         bool after_a_block;   // ... and once each radio took a block
         const char* state;    // what the summary says of each radio
+        int signal = SIGINT;
     } cases[] = {
         {"while writing", "writing", true, "partly written"},
         {"while taking the backups", "backup", false, "not touched"},
+        {"Ctrl-\\ while writing", "writing", true, "partly written", SIGQUIT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,14 +109,16 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
         LineSettings before[2];
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(before[i].set_unlike_the_radios(r[i]->port()));
 
-        ChildTool tool({"program", program_file(), "--port", r[0]->port(), "--port", r[1]->port()}, state_home());
+        // Every block written, as PROGRAM RADIO writes them: a run long enough to stop.
+        ChildTool tool({"program", program_file(), "--all-blocks", "--port", r[0]->port(), "--port", r[1]->port()},
+                       state_home());
         ASSERT_TRUE(tool.started());
         ASSERT_TRUE(tool.wait_for_lines({r[0]->port() + ": " + c.phase, r[1]->port() + ": " + c.phase}, RUN_TIMEOUT_MS));
         if (c.after_a_block) {
             ASSERT_TRUE(wait_until([&] { return r[0]->frames_of("130") > 0 && r[1]->frames_of("130") > 0; },
                                    RUN_TIMEOUT_MS));
         }
-        tool.signal(SIGINT);
+        tool.signal(c.signal);
         const ChildRun run = tool.finish(RUN_TIMEOUT_MS);
         SCOPED_TRACE(run.out + run.err);
         EXPECT_EQ(run.status, 1);
@@ -139,7 +143,7 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
                 EXPECT_LT(blocks, (IMAGE_SIZE - FIRST_BLOCK) / 16) << "stopped before the end";
                 ASSERT_FALSE(row->backup.empty());
                 EXPECT_EQ(image_of_file(row->backup), radio.before) << "the backup named holds the old program";
-                EXPECT_NE(run.out.find(radio.port() + ": partly written; put its program back with: qd6tool program " +
+                EXPECT_NE(run.out.find(radio.port() + ": partly written; put its program back with: qd6tool restore " +
                                        row->backup + " --port " + radio.port() + "\n"),
                           std::string::npos);
             } else {
@@ -159,7 +163,7 @@ TEST_F(FleetStopTest, CtrlCStopsEachPortBetweenBlocksAndSaysWhatEachRadioHolds) 
             for (Radio* radio : r) {
                 radio->sim->set_faults({});
                 const std::string backup = row_of(run.out, radio->port())->backup;
-                ChildTool restore({"program", backup, "--port", radio->port()}, state_home());
+                ChildTool restore({"restore", backup, "--port", radio->port()}, state_home());
                 const ChildRun put_back = restore.finish(RUN_TIMEOUT_MS);
                 EXPECT_EQ(put_back.status, 0) << put_back.out << put_back.err;
                 EXPECT_EQ(radio->now(), radio->before) << radio->port();

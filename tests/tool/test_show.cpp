@@ -4,6 +4,7 @@
 #include "family/family.hpp"
 
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace tool_test {
@@ -81,6 +82,51 @@ TEST_F(ShowTest, UsageErrorsAreStatus2AndHelpIsStatus0) {
     const ToolRun version = run_tool({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_NE(version.out.find("qd6tool"), std::string::npos);
+}
+
+// The command line as a shell user reads it: a word that names no command is
+// called so, usage lines name the tool and the command, --family is offered
+// where a family applies and says where it comes from otherwise.
+TEST_F(ShowTest, CommandLineNamesTheToolAndItsCommands) {
+    const ToolRun bogus = run_tool({"bogus", "x.ROM"});
+    EXPECT_EQ(bogus.status, 2);
+    EXPECT_EQ(bogus.err, "qd6tool: unknown subcommand 'bogus' (see qd6tool --help)\n");
+    EXPECT_EQ(run_tool({"--family", "d", "bogus"}).err, bogus.err);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* usage;
+        const char* family;  // the --family text, nullptr when there is none
+    } cases[] = {
+        {{"show", "--help"}, "Usage: qd6tool show [OPTIONS] FILE\n", "default: from the file"},
+        {{"ports", "--help"}, "Usage: qd6tool ports [OPTIONS]\n", nullptr},
+        {{"read", "--help"}, "Usage: qd6tool read [OPTIONS]\n", "default: a"},
+        {{"import-csv", "--help"}, "Usage: qd6tool import-csv [OPTIONS] FILE\n", "default: from --base"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const ToolRun help = run_tool(c.args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1), c.usage);
+        const size_t family = help.out.find("--family");
+        if (!c.family) {
+            EXPECT_EQ(family, std::string::npos) << help.out;
+            continue;
+        }
+        ASSERT_NE(family, std::string::npos) << help.out;
+        const std::string line = help.out.substr(family, help.out.find('\n', family) - family);
+        EXPECT_NE(line.find(c.family), std::string::npos) << line;
+    }
+}
+
+TEST_F(ShowTest, ToolsDescriptionIsWrappedToTheTerminal) {
+    const ToolRun help = run_tool({"--help"});
+    ASSERT_EQ(help.status, 0);
+    const std::string head = help.out.substr(0, help.out.find("Options:"));
+    std::istringstream lines(head);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_GT(count, 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // qd6sim: a simulated radio for trying the programmers without one.
 #include <csignal>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/version.hpp"
 #include "qd6sim/image_file.hpp"
 #include "qd6sim/sim_radio.hpp"
 
@@ -64,7 +66,13 @@ Faults:
   --pad-reply N       N extra '0' characters before the CR of answer lines
   --reply-delay MS    wait MS milliseconds before each answer
   --hang-up-after N   close the device on receiving the Nth frame
+  --plug FILE         a radio to plug in on SIGUSR1 (its image as --image
+                      takes it); repeat for the radios one after another
+  --unplugged         start with no radio on the cable (silent)
+Plugging radios in and out (an assembly line): SIGUSR1 plugs in the next
+radio of --plug (the first again after the last), SIGUSR2 unplugs it.
   --help              this text
+  --version           the version of qd6 it belongs to
 )";
 
 bool parse_int(const char* s, int& out, int base = 10) {
@@ -86,7 +94,9 @@ struct Options {
     qd6sim::Faults faults;
     qd6sim::Serving serving;
     std::string image_file, save_file, link_path, log_file;
+    std::vector<std::string> plug_files;
     bool blank = false;
+    bool unplugged = false;
 };
 
 // Returns -1 when the options are fine, otherwise the exit status.
@@ -107,6 +117,9 @@ int parse_options(int argc, char** argv, Options& o) {
         const char* v = nullptr;
         if (a == "--help" || a == "-h") {
             std::fputs(HELP, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("qd6sim %s\n", platform::QD6_VERSION);
             return 0;
         } else if (a == "--image") {
             if (!value(v)) return usage_error("--image needs a file");
@@ -149,6 +162,11 @@ int parse_options(int argc, char** argv, Options& o) {
                 return usage_error("--corrupt-times needs a number of 1 or more");
         } else if (a == "--corrupt-always") {
             corrupt_always = true;
+        } else if (a == "--plug") {
+            if (!value(v)) return usage_error("--plug needs a file");
+            o.plug_files.push_back(v);
+        } else if (a == "--unplugged") {
+            o.unplugged = true;
         } else if (a == "--silent") {
             o.faults.silent = true;
         } else if (a == "--lowercase") {
@@ -209,7 +227,20 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGINT);
     sigaddset(&stop_signals, SIGTERM);
     sigaddset(&stop_signals, SIGHUP);
+    sigaddset(&stop_signals, SIGUSR1);
+    sigaddset(&stop_signals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    std::vector<qd6sim::Eeprom> plugged;
+    for (const std::string& f : o.plug_files) {
+        qd6sim::Eeprom e{};
+        if (!qd6sim::load_image_file(f, e, error)) {
+            std::fprintf(stderr, "qd6sim: %s\n", error.c_str());
+            return 1;
+        }
+        plugged.push_back(e);
+    }
+    if (o.unplugged) o.faults.silent = true;
 
     qd6sim::SimRadio radio(o.faults, eeprom);
     radio.set_serving(o.serving);
@@ -228,7 +259,17 @@ int main(int argc, char** argv) {
 
     radio.start();
     int sig = 0;
-    sigwait(&stop_signals, &sig);
+    size_t next = 0;
+    for (;;) {
+        sigwait(&stop_signals, &sig);
+        if (sig == SIGUSR2) {
+            radio.unplug();
+        } else if (sig == SIGUSR1) {
+            radio.plug(plugged.empty() ? radio.eeprom() : plugged[next++ % plugged.size()]);
+        } else {
+            break;
+        }
+    }
     radio.stop();
 
     int rc = 0;

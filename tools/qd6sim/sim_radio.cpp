@@ -454,6 +454,17 @@ void SimRadio::set_eeprom(const Eeprom& e) {
     eeprom_ = e;
 }
 
+void SimRadio::plug(const Eeprom& e) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    eeprom_ = e;
+    faults_.silent = false;
+}
+
+void SimRadio::unplug() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_.silent = true;
+}
+
 std::vector<FrameRecord> SimRadio::frames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;

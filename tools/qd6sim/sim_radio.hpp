@@ -81,6 +81,11 @@ public:
 
     Eeprom eeprom() const;
     void set_eeprom(const Eeprom& e);
+    // A radio plugged into the cable: it answers, from `e` (its own EEPROM
+    // and serial number); unplugged, the line stays silent. The pseudo-
+    // terminal stays open either way, as a USB adapter stays plugged in.
+    void plug(const Eeprom& e);
+    void unplug();
     std::vector<FrameRecord> frames() const;
     // Frames received with this command ("140"), NAKed or not.
     int frame_count(const std::string& command) const;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.hpp"
+#include "platform/files.hpp"
 #include "platform/serial.hpp"
 #include "platform/win32/console_keys.hpp"
 #include "platform/win32/wide.hpp"
@@ -47,6 +48,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     if (g_suspended.load() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) return TRUE;
     restore_console();
     restore_serial_ports_for_exit();
+    remove_copies_for_exit();
     return FALSE;  // the default handler ends the process
 }
 
@@ -305,6 +307,7 @@ void ConsoleBackend::console_gone() {
     // The console is gone: end as a hang-up would.
     shutdown();
     restore_serial_ports_for_exit();
+    remove_copies_for_exit();
     ExitProcess(129);
 }
 

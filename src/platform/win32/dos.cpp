@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "platform/files.hpp"
 #include "platform/screen.hpp"
+#include "platform/serial.hpp"
 #include "platform/win32/process_util.hpp"
 #include "platform/win32/wide.hpp"
 
@@ -50,6 +52,18 @@ int run_program(const std::string& path, const std::vector<std::string>& args, s
     int rc = spawn_and_wait(file, args, win32::narrow(file), error);
     resume_screen();
     return rc;
+}
+
+// The console's Ctrl-C and Ctrl-Break reach the child as they reach this
+// program, which lets them by while it waits: nothing is passed on.
+int signal_passed_on() { return 0; }
+
+void end_by_signal(int sig) {
+    shutdown_screen();
+    restore_serial_ports_for_exit();
+    remove_copies_for_exit();
+    std::fflush(nullptr);
+    ExitProcess(static_cast<UINT>(128 + sig));
 }
 
 int run_shell(const char* banner) {

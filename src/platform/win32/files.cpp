@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "platform/file_names.hpp"
@@ -57,11 +59,23 @@ std::optional<std::string> find_name_any_case_in(const std::wstring& dir, std::s
     return file_names::best_match(matches, name);
 }
 
+// The new files being written at this moment, for remove_copies_for_exit.
+// The console's handlers run on a thread of their own: they only try the lock.
+std::mutex g_copies_mutex;
+std::set<std::wstring> g_copies;
+
+void note_copy(const std::wstring& path, bool writing) {
+    std::lock_guard lock(g_copies_mutex);
+    if (writing) g_copies.insert(path);
+    else g_copies.erase(path);
+}
+
 class TempFile {
 public:
     ~TempFile() {
         if (h_.valid()) h_.reset();
         if (!path_.empty()) DeleteFileW(path_.c_str());
+        if (!path_.empty()) note_copy(path_, false);
     }
     // Creates a new file next to `target`; GetLastError() tells why when it fails.
     bool create(const std::wstring& target) {
@@ -74,6 +88,7 @@ public:
             if (h != INVALID_HANDLE_VALUE) {
                 h_.reset(h);
                 path_ = path;
+                note_copy(path_, true);
                 return true;
             }
             if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return false;
@@ -84,7 +99,10 @@ public:
     const std::wstring& path() const { return path_; }
     bool close_file() { return CloseHandle(h_.release()) != 0; }
     // Once in place the file is no longer ours to remove.
-    void release() { path_.clear(); }
+    void release() {
+        note_copy(path_, false);
+        path_.clear();
+    }
 
 private:
     win32::Handle h_;
@@ -264,5 +282,11 @@ FileResult replace_file(std::string_view name, std::string_view contents) {
 void set_free_space_for_tests(std::optional<uint64_t> bytes) { g_fixed_free_space = bytes; }
 
 void inject_replace_fault_for_tests(ReplaceFault fault) { g_fault = fault; }
+
+void remove_copies_for_exit() {
+    std::unique_lock lock(g_copies_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    for (const std::wstring& path : g_copies) DeleteFileW(path.c_str());
+}
 
 }  // namespace platform

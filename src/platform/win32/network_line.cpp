@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/clock.hpp"
+#include "platform/win32/tls_unavailable.hpp"
 #include "platform/win32/wide.hpp"
 
 namespace platform {
@@ -156,6 +157,7 @@ bool NetworkLine::open(const std::string& name) {
     NetworkAddress address;
     std::string why;
     if (!parse_network_line_name(name, address, why)) return fail(name + ": " + why);
+    if (address.tls) return fail(name + ": " + win32::TLS_UNAVAILABLE);
     if (!winsock_ready()) return fail(name + ": the network is not available");
     rfc2217_ = address.rfc2217;
     if (!connect_to(address)) return false;

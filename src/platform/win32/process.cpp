@@ -48,6 +48,11 @@ std::string replace_process(const std::string& path, const std::vector<std::stri
     ExitProcess(status);
 }
 
+bool is_program_file(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(win32::program_file(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool is_terminal(std::FILE* out) {
     DWORD mode = 0;
     return GetConsoleMode(handle_of(out), &mode) != 0;

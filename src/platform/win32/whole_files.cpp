@@ -2,8 +2,10 @@
 // %LOCALAPPDATA%\qd6.
 #include "platform/whole_files.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
+#include "platform/tls_settings.hpp"
 #include "platform/win32/wide.hpp"
 #include "platform/win32/win32_files.hpp"
 
@@ -115,11 +117,103 @@ bool path_exists(const std::string& path) {
     return GetFileAttributesW(win32::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The user's folders inherit the profile's access: the user's alone.
+bool readable_by_others(const std::string&) { return false; }
+
+bool write_new_private_file(const std::string& path, const std::string& contents, std::string& error, bool& exists) {
+    exists = false;
+    const std::wstring w = win32::widen(path);
+    const size_t slash = path.find_last_of("/\\");
+    if (!win32::is_plain_file_name(slash == std::string::npos ? path : path.substr(slash + 1))) {
+        error = path + ": not a name Windows takes for a file";
+        return false;
+    }
+    win32::Handle h(CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+        const DWORD e = GetLastError();
+        exists = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
+        error = path + ": " + win32::system_message(e);
+        return false;
+    }
+    size_t done = 0;
+    DWORD e = 0;
+    while (done < contents.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 20));
+        if (!WriteFile(h.get(), contents.data() + done, want, &n, nullptr) || n == 0) {
+            e = GetLastError();
+            break;
+        }
+        done += n;
+    }
+    if (done == contents.size() && !FlushFileBuffers(h.get())) e = GetLastError();
+    if (done == contents.size() && e == 0) return true;
+    h.reset();
+    DeleteFileW(w.c_str());  // no half a file
+    error = path + ": " + (e ? win32::system_message(e) : std::string("the file cannot be written"));
+    return false;
+}
+
+std::string append_to_private_file(const std::string& path, const std::string& text) {
+    const std::wstring w = win32::widen(path);
+    const DWORD attributes = GetFileAttributesW(w.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return path + ": a link, not a file";
+    win32::Handle h(CreateFileW(w.c_str(), GENERIC_READ | FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) return path + ": " + win32::system_message(GetLastError());
+    if (GetFileType(h.get()) != FILE_TYPE_DISK) return path + ": not a regular file";
+    std::string all = text;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(h.get(), &size) && size.QuadPart > 0) {
+        LARGE_INTEGER last{};
+        last.QuadPart = size.QuadPart - 1;
+        char c = '\n';
+        DWORD n = 0;
+        if (SetFilePointerEx(h.get(), last, nullptr, FILE_BEGIN) && ReadFile(h.get(), &c, 1, &n, nullptr) && n == 1 &&
+            c != '\n')
+            all.insert(all.begin(), '\n');
+    }
+    size_t done = 0;
+    while (done < all.size()) {
+        DWORD n = 0;
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(all.size() - done, 1u << 20));
+        if (!WriteFile(h.get(), all.data() + done, want, &n, nullptr) || n == 0)
+            return path + ": " + win32::system_message(GetLastError());
+        done += n;
+    }
+    if (!FlushFileBuffers(h.get())) return path + ": " + win32::system_message(GetLastError());
+    return "";
+}
+
+std::string file_identity(const std::string& path) {
+    // A COM port by its number, with or without the device prefix \\.\.
+    std::string name = path;
+    if (name.size() > 4 && (name.compare(0, 4, "\\\\.\\") == 0 || name.compare(0, 4, "//./") == 0)) name.erase(0, 4);
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper.size() > 3 && upper.size() <= 9 && upper.compare(0, 3, "COM") == 0 &&
+        upper.find_first_not_of("0123456789", 3) == std::string::npos)
+        return "port " + std::to_string(std::stoul(upper.substr(3)));
+    win32::Handle h(CreateFileW(win32::widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!h.valid() || !GetFileInformationByHandle(h.get(), &info)) return "";
+    return std::to_string(info.dwVolumeSerialNumber) + ":" +
+           std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
+}
+
 std::string user_state_directory() {
     const std::string base = local_app_data();
     return base.empty() ? "" : base + "\\qd6";
 }
 
 std::string user_config_directory() { return user_state_directory(); }
+
+// The ports file: %LOCALAPPDATA%\qd6\ports.
+std::string ports_file_path() {
+    const std::string dir = user_config_directory();
+    return dir.empty() ? "" : dir + "/ports";
+}
 
 }  // namespace platform

@@ -2,12 +2,17 @@
 // open errors, child programs and the clock.
 #include <gtest/gtest.h>
 
+// Before windows.h, whose PARITY_NONE is a macro.
+#include "platform/network_line.hpp"
+
 #include <windows.h>
 
 #include "platform/clock.hpp"
 #include "platform/dos.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
+#include "platform/tls_settings.hpp"
+#include "platform/whole_files.hpp"
 #include "platform/win32/console_keys.hpp"
 
 namespace {
@@ -84,6 +89,43 @@ TEST(RealClock, SleepsAtLeastTheTimeAsked) {
         platform::clock().sleep_ms(ms);
         EXPECT_GE(platform::monotonic_ns() - start, uint64_t{ms} * 1000000u) << ms;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowsFleetFiles, ComPortsAreKnownByTheirNumber) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"COM3", "\\\\.\\COM3", true},
+        {"com3", "COM3", true},
+        {"//./com12", "COM12", true},
+        {"COM3", "COM4", false},
+    };
+    for (const auto& c : cases) {
+        const std::string a = platform::file_identity(c.a), b = platform::file_identity(c.b);
+        EXPECT_FALSE(a.empty()) << c.a;
+        EXPECT_EQ(a == b, c.same) << c.a << " and " << c.b;
+    }
+    EXPECT_EQ(platform::file_identity("COM99999999999999999999"), "");  // no crash on a long number
+    EXPECT_FALSE(platform::readable_by_others("C:\\"));
+}
+
+TEST(WindowsTlsLines, RefusedWithTheReason) {
+    for (const char* name : {"tls://depot.example:4001", "rfc2217+tls://127.0.0.1:4001"}) {
+        platform::NetworkLine line;
+        EXPECT_FALSE(line.open(name));
+        EXPECT_FALSE(line.is_open());
+        EXPECT_EQ(line.error(), std::string(name) + ": TLS lines (tls://, rfc2217+tls://) are not available on Windows yet");
+    }
+    platform::CertificateSummary summary;
+    std::string error;
+    EXPECT_FALSE(platform::summarize_certificate("C:\\certs\\ca.crt", summary, error));
+    EXPECT_EQ(error, "C:\\certs\\ca.crt: not read (TLS lines (tls://, rfc2217+tls://) are not available on Windows yet)");
 }
 
 }  // namespace
