@@ -111,7 +111,8 @@ std::string format_ports_json(const std::vector<PortInfo>& ports) {
                ", \"vendor\": " + json_string(p.vendor) + ", \"product\": " + json_string(p.product) +
                ", \"serial\": " + json_string(p.serial) + ", \"by_id\": " + json_string(p.by_id) +
                ", \"accessible\": " + (p.accessible ? "true" : "false") + ", \"group\": " + json_string(p.group) +
-               ", \"in_group\": " + (p.in_group ? "true" : "false") + "}";
+               ", \"in_group\": " + (p.in_group ? "true" : "false") + ", \"in_use\": " + (p.in_use ? "true" : "false") +
+               "}";
     }
     return out + (ports.empty() ? "]\n" : "\n]\n");
 }
