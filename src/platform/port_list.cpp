@@ -147,4 +147,6 @@ std::vector<SystemSerialPort> system_serial_ports() {
     return ports;
 }
 
+const char* usb_adapter_appears_as() { return "/dev/ttyUSB0"; }
+
 }  // namespace platform

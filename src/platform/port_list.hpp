@@ -28,6 +28,10 @@ struct SystemSerialPort {
 // the COM ports the system knows of. Sorted by name.
 std::vector<SystemSerialPort> system_serial_ports();
 
+// Where a USB adapter appears once plugged in, for a list that is empty:
+// "/dev/ttyUSB0"; on Windows "a new COM port".
+const char* usb_adapter_appears_as();
+
 // True for the device names the POSIX list takes: ttyS<n>, ttyUSB<n>, ttyACM<n>.
 bool is_listed_tty_name(const std::string& name);
 

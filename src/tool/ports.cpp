@@ -108,7 +108,9 @@ std::vector<PortInfo> list_serial_ports() {
 }
 
 std::string format_ports_text(const std::vector<PortInfo>& ports) {
-    if (ports.empty()) return "no serial ports found (a USB adapter shows up as /dev/ttyUSB0 once plugged in)\n";
+    if (ports.empty())
+        return std::string("no serial ports found (a USB adapter shows up as ") + platform::usb_adapter_appears_as() +
+               " once plugged in)\n";
     std::string out;
     for (const PortInfo& p : ports) {
         std::string line = p.device;

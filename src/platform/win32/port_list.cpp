@@ -139,4 +139,6 @@ std::vector<SystemSerialPort> system_serial_ports() {
 
 bool is_listed_tty_name(const std::string&) { return false; }
 
+const char* usb_adapter_appears_as() { return "a new COM port"; }
+
 }  // namespace platform

@@ -2,7 +2,7 @@
 // open errors, child programs and the clock.
 #include <gtest/gtest.h>
 
-// Before windows.h, whose PARITY_NONE is a macro.
+// Before <windows.h>, whose PARITY_NONE is a macro.
 #include "platform/network_line.hpp"
 
 #include <windows.h>
@@ -69,6 +69,16 @@ TEST(ComPorts, DefaultDevices) {
     SetEnvironmentVariableA("QD6_COM1", nullptr);
     EXPECT_EQ(platform::serial_device_path(0), "COM1");
     EXPECT_EQ(platform::serial_device_path(1), "COM2");
+}
+
+// Winsock lines fail with the reason a user knows, within the time-out.
+TEST(NetworkLines, RefusedAndMalformedNames) {
+    platform::NetworkLine line;
+    EXPECT_FALSE(line.open("tcp://127.0.0.1:1"));
+    EXPECT_EQ(line.error(), "tcp://127.0.0.1:1: Connection refused");
+    EXPECT_FALSE(line.is_open());
+    EXPECT_FALSE(line.open("rfc2217://127.0.0.1:70000"));
+    EXPECT_EQ(line.error(), "rfc2217://127.0.0.1:70000: not a port number (1 to 65535)");
 }
 
 TEST(ChildPrograms, ExitStatusAndStartFailure) {
