@@ -8,6 +8,7 @@
 #include "platform/dos.hpp"
 #include "platform/keys.hpp"
 #include "platform/screen.hpp"
+#include "platform/serial.hpp"
 #include "platform/version.hpp"
 
 namespace launcher {
@@ -137,8 +138,8 @@ holds qd6, waits for it and shows the menu again; QUIT or Esc ends it.
 It needs a terminal of 80 x 25 or larger.
 
 Environment:
-  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and
-                      /dev/ttyS1), e.g. a USB serial adapter /dev/ttyUSB0
+  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default %s and
+                      %s), e.g. a USB serial adapter %s
   QD6_TRACE=FILE      append every byte sent to and received from the radio
                       to FILE, with times
   NO_COLOR            when set, the menu starts on MONOCHROME
@@ -159,7 +160,8 @@ int answer_command_line(int argc, const char* const* argv, std::FILE* out, std::
     if (argc < 2) return -1;
     const std::string word = argv[1];
     if (word == "--help" || word == "-h") {
-        std::fputs(HELP, out);
+        std::fprintf(out, HELP, platform::default_serial_device(0), platform::default_serial_device(1),
+                     platform::example_adapter_device());
         return 0;
     }
     if (word == "--version") {

@@ -123,8 +123,12 @@ std::string serial_device_path(int port) {
     const char* var = port == 1 ? "QD6_COM2" : "QD6_COM1";
     const char* value = std::getenv(var);
     if (value && *value) return value;
-    return port == 1 ? "/dev/ttyS1" : "/dev/ttyS0";
+    return default_serial_device(port);
 }
+
+const char* default_serial_device(int port) { return port == 1 ? "/dev/ttyS1" : "/dev/ttyS0"; }
+
+const char* example_adapter_device() { return "/dev/ttyUSB0"; }
 
 std::string serial_open_error(const std::string& path, int err) {
     std::string text = path + ": ";

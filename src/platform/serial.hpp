@@ -14,6 +14,10 @@ namespace platform {
 // unless QD6_COM1 / QD6_COM2 name another one, or a network line
 // (tcp://HOST:PORT, rfc2217://HOST:PORT; platform::NamedLine opens either).
 std::string serial_device_path(int port);
+// The device of COM1 or COM2 when no variable names one (/dev/ttyS0, or COM1
+// on Windows), and a USB serial adapter's usual name, for the help texts.
+const char* default_serial_device(int port);
+const char* example_adapter_device();
 
 // The text shown when `path` cannot be opened for the reason `err` (an errno
 // value), e.g. "/dev/ttyUSB0: Permission denied (join group dialout)".

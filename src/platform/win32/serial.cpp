@@ -135,8 +135,12 @@ std::string serial_device_path(int port) {
     const char* var = port == 1 ? "QD6_COM2" : "QD6_COM1";
     const char* value = std::getenv(var);
     if (value && *value) return value;
-    return port == 1 ? "COM2" : "COM1";
+    return default_serial_device(port);
 }
+
+const char* default_serial_device(int port) { return port == 1 ? "COM2" : "COM1"; }
+
+const char* example_adapter_device() { return "COM3"; }
 
 std::string serial_open_error(const std::string& path, int err) {
     const DWORD e = static_cast<DWORD>(err);
