@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <string_view>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,7 +24,35 @@ extern "C" void on_stop_signal(int) {
     if (g_stop_handler) g_stop_handler();
 }
 
+bool plain_shell_char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("@%_+=:,./-").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool control_char(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
+
+std::string shell_word(const std::string& word) {
+    if (!word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) { return plain_shell_char(c); }))
+        return word;
+    if (std::any_of(word.begin(), word.end(), [](unsigned char c) { return control_char(c); })) {
+        std::string out = "$'";
+        for (unsigned char c : word) {
+            if (control_char(c) || c == '\'' || c == '\\') {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "'";
+    }
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
 
 std::string replace_process(const std::string& path, const std::vector<std::string>& args) {
     std::vector<char*> argv;

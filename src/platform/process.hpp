@@ -17,6 +17,11 @@ std::string replace_process(const std::string& path, const std::vector<std::stri
 // when the name has no extension).
 bool is_program_file(const std::string& path);
 
+// `word` as the user's shell takes it back as one word, for a command shown
+// to be typed again: POSIX sh's quoting (bash's $'...' for control
+// characters); on Windows cmd.exe's double quotes.
+std::string shell_word(const std::string& word);
+
 // True when `out` is a terminal (a console on Windows).
 bool is_terminal(std::FILE* out);
 // The terminal's rows and columns; false when `out` is none or cannot tell.

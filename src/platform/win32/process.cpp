@@ -3,6 +3,9 @@
 
 #include <io.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/win32/process_util.hpp"
 #include "platform/win32/wide.hpp"
 
@@ -28,7 +31,29 @@ HANDLE handle_of(std::FILE* out) {
     return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
 }
 
+bool plain_shell_char(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("_+=:,./\\-").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string shell_word(const std::string& word) {
+    if (!word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) { return plain_shell_char(c); }))
+        return word;
+    // cmd.exe takes a word in double quotes whole; the program's C runtime
+    // takes \" for a quote inside it. A control character cannot be typed:
+    // it is shown as ?.
+    std::string out = "\"";
+    for (unsigned char c : word) {
+        if (c < 0x20 || c == 0x7F) out += '?';
+        else if (c == '"') out += "\\\"";
+        else out += static_cast<char>(c);
+    }
+    // Backslashes before the closing quote would escape it: doubled.
+    for (size_t n = word.size(); n > 0 && word[n - 1] == '\\'; --n) out += '\\';
+    return out + "\"";
+}
 
 std::string replace_process(const std::string& path, const std::vector<std::string>& args) {
     const std::wstring file = win32::program_file(path);

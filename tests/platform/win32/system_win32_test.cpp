@@ -9,6 +9,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/dos.hpp"
+#include "platform/process.hpp"
 #include "platform/screen.hpp"
 #include "platform/serial.hpp"
 #include "platform/tls_settings.hpp"
@@ -136,6 +137,28 @@ TEST(WindowsTlsLines, RefusedWithTheReason) {
     std::string error;
     EXPECT_FALSE(platform::summarize_certificate("C:\\certs\\ca.crt", summary, error));
     EXPECT_EQ(error, "C:\\certs\\ca.crt: not read (TLS lines (tls://, rfc2217+tls://) are not available on Windows yet)");
+}
+
+}  // namespace
+
+namespace {
+
+// The restore command qd6tool prints is typed again into cmd.exe.
+TEST(WindowsShellWords, QuotedAsCmdTakesThem) {
+    const struct {
+        const char* word;
+        const char* shown;
+    } cases[] = {
+        {"COM3", "COM3"},
+        {"C:\\Users\\depot\\AppData\\Local\\qd6\\backups\\x.ROM", "C:\\Users\\depot\\AppData\\Local\\qd6\\backups\\x.ROM"},
+        {"C:\\Users\\Depot One\\x.ROM", "\"C:\\Users\\Depot One\\x.ROM\""},
+        {"tcp://shelf2:4001", "tcp://shelf2:4001"},
+        {"a&b", "\"a&b\""},
+        {"C:\\a b\\", "\"C:\\a b\\\\\""},
+        {"say \"x\"", "\"say \\\"x\\\"\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::shell_word(c.word), c.shown) << c.word;
 }
 
 }  // namespace
