@@ -194,6 +194,8 @@ std::string ports_file_path() {
     return home && home[0] == '/' ? std::string(home) + "/.config/qd6/ports" : "";
 }
 
+const char* user_state_variables() { return "XDG_STATE_HOME or HOME"; }
+
 std::string user_state_directory() { return user_directory("XDG_STATE_HOME", ".local/state"); }
 std::string user_config_directory() { return user_directory("XDG_CONFIG_HOME", ".config"); }
 

@@ -39,6 +39,9 @@ std::string file_identity(const std::string& path);
 // ~/.local/state/qd6 on POSIX, %LOCALAPPDATA%\qd6 on Windows; "" when the
 // system cannot tell.
 std::string user_state_directory();
+// The variables that name it, for a message when it is unknown:
+// "XDG_STATE_HOME or HOME", "LOCALAPPDATA" on Windows.
+const char* user_state_variables();
 // Where this user's settings of qd6 are: $XDG_CONFIG_HOME/qd6 or
 // ~/.config/qd6 on POSIX, %LOCALAPPDATA%\qd6 on Windows; "" when unknown.
 std::string user_config_directory();

@@ -468,7 +468,8 @@ std::string ports_named_twice(const std::vector<std::string>& ports) {
 std::string backups_directory(const std::string& state_dir) { return state_dir + "/backups"; }
 
 std::string prepare_backups(const Job& job, std::string& warning) {
-    if (job.state_dir.empty()) return "no state directory for backups (set XDG_STATE_HOME or HOME)";
+    if (job.state_dir.empty())
+        return std::string("no state directory for backups (set ") + platform::user_state_variables() + ")";
     const std::string dir = backups_directory(job.state_dir);
     if (std::string made = make_directories(dir); !made.empty()) return made;
     warning = readable_by_others(dir);

@@ -203,6 +203,8 @@ std::string file_identity(const std::string& path) {
            std::to_string((static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 }
 
+const char* user_state_variables() { return "LOCALAPPDATA"; }
+
 std::string user_state_directory() {
     const std::string base = local_app_data();
     return base.empty() ? "" : base + "\\qd6";
