@@ -4,7 +4,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build programs test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures
+.PHONY: all build programs test run fleet-demo clean test-sanitize fuzz-smoke bench install deps package demos captures \
+	windows test-windows package-windows deps-windows bench-windows
 
 all: build
 
@@ -118,3 +119,38 @@ demos: programs
 # Retakes the README's screen captures from the programs (make test checks them).
 captures: build
 	./scripts/captures.py --bin $(BUILD) --update
+
+# Windows: the programs cross-built with MinGW-w64 into build-windows/, their
+# tests run under Wine (a Wine prefix of the build's own), the installer and
+# a portable .zip. The cross tools, Wine and NSIS are installed for these only.
+WINDOWS_BUILD ?= build-windows
+
+deps-windows:
+	@$(DEPS) windows
+
+# yaml-cpp from the distribution's source package, built for Windows.
+$(WINDOWS_BUILD)/deps/.done: | deps-windows
+	JOBS=$(JOBS) ./scripts/windows-deps.sh $(WINDOWS_BUILD) cmake/mingw-w64-x86_64.cmake
+
+$(WINDOWS_BUILD)/CMakeCache.txt: | deps-windows $(WINDOWS_BUILD)/deps/.done
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake $(CMAKE_FLAGS)
+
+windows: deps-windows $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows suite under Wine; the Wine prefix is build-windows/wine-prefix.
+# The end-to-end tests take the simulated radio from the Linux build.
+test-windows: windows build
+	cmake -S . -B $(WINDOWS_BUILD) -DQD6_HOST_BIN_DIR=$(CURDIR)/$(BUILD)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# The installer qd6-<version>-windows-x64.exe and the portable .zip, written
+# into build-windows/.
+package-windows: windows
+	cd $(WINDOWS_BUILD) && cpack -G "NSIS;ZIP"
+
+# The Windows rows: qd6tool.exe read and program under Wine against qd6sim
+# --baud 9600, against the wire floor (bench/wine_bench.py).
+bench-windows: windows build
+	python3 bench/wine_bench.py --bin $(WINDOWS_BUILD) --host-bin $(CURDIR)/$(BUILD) --runs 3

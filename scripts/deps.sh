@@ -19,7 +19,8 @@ prints nothing. The make targets name their groups themselves:
   fuzzing    the clang and libFuzzer build (make fuzz-smoke)
   benchmarks Google Benchmark and what the benchmarks run (make bench)
   packaging  the Debian package and its checks (make package)
-  windows    the Windows cross build (no target asks for it yet)
+  windows    the Windows cross build, its tests under Wine and its installer
+             (make windows, make test-windows, make package-windows)
 
   --dry-run  list the packages of the groups and which are missing; install nothing
   --help     this text
@@ -65,9 +66,16 @@ file|file|file
 gzip|gzip|gzip
 lintian|lintian|lintian" ;;
         windows) echo "
-x86_64-w64-mingw32-g++|mingw-w64|mingw64-gcc-c++
+cmake|cmake|cmake
+make|make|make
+/usr/include/CLI/CLI.hpp|libcli11-dev|cli11-devel
+x86_64-w64-mingw32-g++-posix|g++-mingw-w64-x86-64-posix|mingw64-gcc-c++
 wine|wine|wine
-makensis|nsis|mingw32-nsis" ;;
+/usr/lib/wine/wine64|wine64|wine
+makensis|nsis|mingw32-nsis
+zip|zip|zip
+dpkg-source|dpkg-dev|dpkg-dev
+/usr/src/googletest/CMakeLists.txt|googletest|gtest-devel" ;;
         *) return 1 ;;
     esac
 }

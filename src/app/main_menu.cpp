@@ -12,6 +12,7 @@
 #include "link/radio_link.hpp"
 #include "platform/dos.hpp"
 #include "platform/screen.hpp"
+#include "platform/serial.hpp"
 #include "platform/terminal.hpp"
 #include "platform/version.hpp"
 #include "screens/configuration.hpp"
@@ -45,12 +46,13 @@ void print_help(std::FILE* out) {
                  "  --help, --version\n"
                  "\n"
                  "Environment:\n"
-                 "  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and\n"
-                 "                      /dev/ttyS1), or tcp://HOST:PORT, rfc2217://HOST:PORT\n"
+                 "  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default %s and\n"
+                 "                      %s), or tcp://HOST:PORT, rfc2217://HOST:PORT\n"
                  "  QD6_TRACE=FILE      append every byte sent to and received from the radio\n"
                  "\n"
                  "The keys are in %s(1).\n",
-                 family::PROGRAM_NAME, family::PROGRAM_TITLE, family::PROGRAM_NAME);
+                 family::PROGRAM_NAME, family::PROGRAM_TITLE, platform::default_serial_device(0),
+                 platform::default_serial_device(1), family::PROGRAM_NAME);
 }
 
 // --help and --version, which no option word of the programmer starts with;

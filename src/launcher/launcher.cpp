@@ -1,16 +1,14 @@
 #include "launcher/launcher.hpp"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "frame/kit.hpp"
 #include "platform/dos.hpp"
 #include "platform/keys.hpp"
 #include "platform/screen.hpp"
+#include "platform/serial.hpp"
 #include "platform/version.hpp"
 
 namespace launcher {
@@ -140,8 +138,8 @@ holds qd6, waits for it and shows the menu again; QUIT or Esc ends it.
 It needs a terminal of 80 x 25 or larger.
 
 Environment:
-  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default /dev/ttyS0 and
-                      /dev/ttyS1), e.g. a USB serial adapter /dev/ttyUSB0
+  QD6_COM1, QD6_COM2  the device of COM1 and COM2 (default %s and
+                      %s), e.g. a USB serial adapter %s
   QD6_TRACE=FILE      append every byte sent to and received from the radio
                       to FILE, with times
   NO_COLOR            when set, the menu starts on MONOCHROME
@@ -162,7 +160,8 @@ int answer_command_line(int argc, const char* const* argv, std::FILE* out, std::
     if (argc < 2) return -1;
     const std::string word = argv[1];
     if (word == "--help" || word == "-h") {
-        std::fputs(HELP, out);
+        std::fprintf(out, HELP, platform::default_serial_device(0), platform::default_serial_device(1),
+                     platform::example_adapter_device());
         return 0;
     }
     if (word == "--version") {
@@ -185,24 +184,12 @@ void set_programmer_directory(const std::string& dir) { g_programmer_dir = dir; 
 
 std::string programmer_directory(std::string* error) {
     if (!g_programmer_dir.empty()) return g_programmer_dir;
-    std::vector<char> buf(4096);
-    for (;;) {
-        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) {
-            if (error) *error = std::string(programmer_name(model)) +
-                                ": the launcher's own directory is unknown (" + std::strerror(errno) + ")";
-            return "";
-        }
-        if (static_cast<size_t>(n) < buf.size()) {
-            std::string exe(buf.data(), static_cast<size_t>(n));
-            size_t slash = exe.rfind('/');
-            if (slash == std::string::npos) break;
-            return slash == 0 ? std::string("/") : exe.substr(0, slash);
-        }
-        buf.resize(buf.size() * 2);  // the path filled the buffer: it may be cut
-    }
-    if (error) *error = std::string(programmer_name(model)) + ": the launcher's own directory is unknown";
-    return "";
+    std::string why;
+    std::string dir = platform::own_directory(&why);
+    if (dir.empty() && error)
+        *error = std::string(programmer_name(model)) + ": the launcher's own directory is unknown" +
+                 (why.empty() ? "" : " (" + why + ")");
+    return dir;
 }
 
 void draw_launcher_screen() {

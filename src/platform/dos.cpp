@@ -178,6 +178,26 @@ int run_program(const std::string& path, const std::vector<std::string>& args, s
     return rc;
 }
 
+std::string own_directory(std::string* error) {
+    std::vector<char> buf(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+        if (n < 0) {
+            if (error) *error = std::strerror(errno);
+            return "";
+        }
+        if (static_cast<size_t>(n) < buf.size()) {
+            std::string exe(buf.data(), static_cast<size_t>(n));
+            size_t slash = exe.rfind('/');
+            if (slash == std::string::npos) break;
+            return slash == 0 ? std::string("/") : exe.substr(0, slash);
+        }
+        buf.resize(buf.size() * 2);  // the path filled the buffer: it may be cut
+    }
+    if (error) error->clear();
+    return "";
+}
+
 int signal_passed_on() { return g_passed_signal; }
 
 void end_by_signal(int sig) {

@@ -37,4 +37,8 @@ int signal_passed_on();
 // signal's own end (exit status 128 + sig to a shell).
 [[noreturn]] void end_by_signal(int sig);
 
+// The directory that holds this program's own executable file; "" when it
+// cannot be told, with *error set to the system's reason (or "").
+std::string own_directory(std::string* error);
+
 }  // namespace platform

@@ -14,41 +14,21 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/file_names.hpp"
+
 namespace platform {
 
 namespace {
 
-constexpr char CTRL_Z = 0x1A;
-constexpr char CR = 0x0D;
 // A program file is a few kilobytes; reading stops here whatever the file holds.
 constexpr size_t RAW_READ_LIMIT = 4u << 20;
 
 ReplaceFault g_fault = ReplaceFault::none;
 std::optional<uint64_t> g_fixed_free_space;
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equal_any_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i])) return false;
-    return true;
-}
-
-bool ends_with_any_case(std::string_view name, std::string_view tail) {
-    return name.size() >= tail.size() && equal_any_case(name.substr(name.size() - tail.size()), tail);
-}
-
-// Letters without regard to case, then byte order, so the order is total.
-bool name_before(const std::string& a, const std::string& b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = fold(a[i]), y = fold(b[i]);
-        if (x != y) return x < y;
-    }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return a < b;
-}
+using file_names::ends_with_any_case;
+using file_names::equal_any_case;
+using file_names::name_before;
 
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -89,16 +69,7 @@ std::optional<std::string> find_name_any_case_at(int dir, std::string_view name)
     if (fstatat(dir, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
     auto matches = directory_names(dir, [&](const std::string& entry) { return equal_any_case(entry, name); });
     if (matches.empty()) return std::nullopt;
-    // Of "ab.rom" and "AB.ROM", "ab.ROM" means the first: the one that agrees
-    // with the name exactly for longest wins, then the first in order.
-    auto agreement = [&](const std::string& entry) {
-        size_t i = 0;
-        while (i < entry.size() && entry[i] == name[i]) ++i;
-        return i;
-    };
-    return *std::max_element(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
-        return agreement(a) < agreement(b);
-    });
+    return file_names::best_match(matches, name);
 }
 
 bool is_space_error(int e) { return e == ENOSPC || e == EDQUOT; }
@@ -433,14 +404,6 @@ std::vector<std::string> find_files_with_extension(std::string_view extension) {
 }
 
 std::optional<std::string> find_name_any_case(std::string_view name) { return find_name_any_case_at(AT_FDCWD, name); }
-
-bool append_text_mode(std::string& text, std::string_view raw, size_t limit) {
-    for (char c : raw) {
-        if (text.size() >= limit || c == CTRL_Z) return true;
-        if (c != CR) text.push_back(c);
-    }
-    return text.size() >= limit;
-}
 
 FileResult read_text_file(std::string_view name, size_t limit, std::string& text) {
     text.clear();

@@ -2,10 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/trace_file.hpp"
 
 namespace platform {
 
@@ -13,14 +11,14 @@ void LineTrace::start(const std::string& line) {
     stop();
     const char* file = std::getenv("QD6_TRACE");
     if (!file || !*file) return;
-    fd_ = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    fd_ = trace_file::open(file);
     note("open", line);
 }
 
 void LineTrace::stop() {
     if (fd_ < 0) return;
     write_line("close", "");
-    ::close(fd_);
+    trace_file::close(fd_);
     fd_ = -1;
 }
 
@@ -42,18 +40,10 @@ void LineTrace::note(const char* what, const std::string& text) {
 }
 
 void LineTrace::write_line(const char* what, const std::string& rest) {
-    struct timespec ts {};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm local {};
-    localtime_r(&ts.tv_sec, &local);
-    char stamp[32];
-    int len = std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03ld %-5s", local.tm_hour, local.tm_min,
-                            local.tm_sec, ts.tv_nsec / 1000000, what);
-    std::string line(stamp, len > 0 ? static_cast<size_t>(len) : 0);
-    line += rest;
-    line += '\n';
-    ssize_t ignored = ::write(fd_, line.data(), line.size());
-    (void)ignored;
+    std::string name = what;
+    if (name.size() < 5) name.resize(5, ' ');
+    std::string line = trace_file::time_of_day() + " " + name + rest + '\n';
+    trace_file::append(fd_, line);
 }
 
 }  // namespace platform

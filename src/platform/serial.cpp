@@ -13,11 +13,16 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/clock.hpp"
 
 namespace platform {
+
+struct SerialPort::Native {
+    struct termios saved {};  // the device's settings before open
+};
 
 namespace {
 
@@ -121,8 +126,12 @@ std::string serial_device_path(int port) {
     const char* var = port == 1 ? "QD6_COM2" : "QD6_COM1";
     const char* value = std::getenv(var);
     if (value && *value) return value;
-    return port == 1 ? "/dev/ttyS1" : "/dev/ttyS0";
+    return default_serial_device(port);
 }
+
+const char* default_serial_device(int port) { return port == 1 ? "/dev/ttyS1" : "/dev/ttyS0"; }
+
+const char* example_adapter_device() { return "/dev/ttyUSB0"; }
 
 std::string serial_open_error(const std::string& path, int err) {
     std::string text = path + ": ";
@@ -135,11 +144,7 @@ std::string serial_open_error(const std::string& path, int err) {
     return text;
 }
 
-const std::string& SerialLine::error() const {
-    static const std::string none;
-    return none;
-}
-
+SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { close(); }
 
 bool SerialPort::fail(const std::string& text) {
@@ -166,9 +171,10 @@ bool SerialPort::open(const std::string& path) {
     slot_ = claim_slot(fd_);
     exclusive_ = ioctl(fd_, TIOCEXCL) == 0;
     note_exclusive(slot_, exclusive_);
-    if (tcgetattr(fd_, &saved_) != 0) return fail(path + ": " + std::strerror(errno));
+    native_ = std::make_unique<Native>();
+    if (tcgetattr(fd_, &native_->saved) != 0) return fail(path + ": " + std::strerror(errno));
     have_saved_ = true;
-    note_saved(slot_, saved_);
+    note_saved(slot_, native_->saved);
     if (!configure()) return false;
 
     // Cables that take their power from the modem lines need DTR and RTS up;
@@ -202,7 +208,7 @@ bool SerialPort::configure() {
 
 void SerialPort::close() {
     if (fd_ < 0) return;
-    if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &saved_);
+    if (have_saved_ && !gone_) tcsetattr(fd_, TCSANOW, &native_->saved);
     have_saved_ = false;
     // The exclusive mark stays with the device, not with this descriptor: on a
     // pseudo-terminal whose other end stays open it would outlive the close

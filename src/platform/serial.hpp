@@ -3,9 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include <termios.h>
 
 #include "platform/line_trace.hpp"
 
@@ -15,6 +14,10 @@ namespace platform {
 // unless QD6_COM1 / QD6_COM2 name another one, or a network line
 // (tcp://HOST:PORT, rfc2217://HOST:PORT; platform::NamedLine opens either).
 std::string serial_device_path(int port);
+// The device of COM1 or COM2 when no variable names one (/dev/ttyS0, or COM1
+// on Windows), and a USB serial adapter's usual name, for the help texts.
+const char* default_serial_device(int port);
+const char* example_adapter_device();
 
 // The text shown when `path` cannot be opened for the reason `err` (an errno
 // value), e.g. "/dev/ttyUSB0: Permission denied (join group dialout)".
@@ -70,7 +73,7 @@ public:
 // gives the device back with the settings it had before.
 class SerialPort : public SerialLine {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -105,7 +108,10 @@ private:
     bool said_readable_ = false;  // the last wait reported input
     std::string path_;
     std::string error_;
-    struct termios saved_ {};  // the device's settings before open
+    // The system's own record of the open device: the settings it had before
+    // open (and on Windows its handle, fd_ being 0 while it is open).
+    struct Native;
+    std::unique_ptr<Native> native_;
 };
 
 }  // namespace platform

@@ -30,6 +30,14 @@ struct SmallTerminalNotice {
 };
 std::unique_ptr<Backend> make_terminal_backend(const SmallTerminalNotice& notice = {});
 
+// The notice's text for a window of `cols` x `rows`, lines separated by '\n';
+// `asking`: the question whether to leave stands.
+std::string small_terminal_notice_text(const SmallTerminalNotice& notice, int cols, int rows, bool asking);
+// A key typed at the notice. Esc asks whether to leave; then yes leaves, no or
+// Esc takes the question back; other keys do nothing. `asking` follows.
+enum class NoticeKey { ignored, redraw, leave };
+NoticeKey key_at_small_terminal_notice(KeyWord key, bool& asking);
+
 // What a terminal can show of colour.
 enum class ColourDepth { none, eight, sixteen };
 

@@ -397,16 +397,7 @@ void TerminalBackend::handle_resize() {
 void TerminalBackend::show_too_small_notice() {
     erase();
     attrset(A_NORMAL);
-    const std::string& name = notice_.program;
-    std::string text = name + " needs a terminal of at least 80 x 25; this one is " + std::to_string(cols_) +
-                       " x " + std::to_string(rows_) + ".\n";
-    if (asking_to_leave_) {
-        text += "Leave " + name + "?";
-        if (!notice_.leaving_warning.empty()) text += " " + notice_.leaving_warning;
-        text += "\nAre You Sure (Y/N)?";
-    } else {
-        text += "Please enlarge the window. Press Esc to leave " + name + ".";
-    }
+    const std::string text = small_terminal_notice_text(notice_, cols_, rows_, asking_to_leave_);
     mvaddstr(0, 0, text.c_str());
     if (cursor_state_ != 0) {
         curs_set(0);
@@ -511,22 +502,12 @@ KeyWord TerminalBackend::wait_key(const Grid& grid) {
     }
 }
 
-// Esc at the notice asks whether to leave; yes leaves, no or Esc brings the
-// notice back; other keys do nothing.
 void TerminalBackend::take_key_at_notice(KeyWord key) {
-    const int c = key & 0xFF;
-    if (!asking_to_leave_) {
-        if (key != KEY_ESC) return;
-        asking_to_leave_ = true;
-    } else if (c == 'y' || c == 'Y') {
-        asking_to_leave_ = false;
-        throw LeaveRequested();
-    } else if (c == 'n' || c == 'N' || key == KEY_ESC) {
-        asking_to_leave_ = false;
-    } else {
-        return;
+    switch (key_at_small_terminal_notice(key, asking_to_leave_)) {
+        case NoticeKey::ignored: return;
+        case NoticeKey::redraw: show_too_small_notice(); return;
+        case NoticeKey::leave: throw LeaveRequested();
     }
-    show_too_small_notice();
 }
 
 void TerminalBackend::flush_keys() {

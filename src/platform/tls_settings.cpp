@@ -11,9 +11,6 @@
 #include <mutex>
 #include <sstream>
 
-#include <openssl/bio.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
 
 namespace platform {
 
@@ -112,23 +109,7 @@ void replace_if_given(std::string& field, const std::string& given) {
     if (!given.empty()) field = given;
 }
 
-// Certificates need none; a prompt on the terminal would write over a screen.
-int no_passphrase(char*, int, int, void*) { return 0; }
-
-std::string text_of(BIO* bio) {
-    char* data = nullptr;
-    long n = BIO_get_mem_data(bio, &data);
-    return n > 0 ? std::string(data, static_cast<size_t>(n)) : "";
-}
-
 }  // namespace
-
-std::string ports_file_path() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/qd6/ports";
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.config/qd6/ports" : "";
-}
 
 bool is_tls_host_entry(const std::string& first_word) { return lower(first_word) == HOST_WORD; }
 
@@ -169,40 +150,6 @@ bool tls_files_for(const std::string& host, TlsFiles& out, std::string& error) {
     replace_if_given(out.key, g_given.key);
     const bool any = !g_given.ca.empty() || !g_given.cert.empty() || !g_given.key.empty();
     if (any) out.origin = "the command line";
-    return true;
-}
-
-std::string certificate_subject(const x509_st* cert) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), BIO_free);
-    if (!bio) return "";
-    X509_NAME_print_ex(bio.get(), X509_get_subject_name(cert), 0, XN_FLAG_RFC2253);
-    return text_of(bio.get());
-}
-
-std::string certificate_expiry(const x509_st* cert) {
-    struct tm t {};
-    if (ASN1_TIME_to_tm(X509_get0_notAfter(cert), &t) != 1) return "";
-    char day[40];
-    std::snprintf(day, sizeof day, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    return day;
-}
-
-bool summarize_certificate(const std::string& path, CertificateSummary& out, std::string& error) {
-    out = {};
-    std::unique_ptr<BIO, decltype(&BIO_free)> file(BIO_new_file(path.c_str(), "r"), BIO_free);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::unique_ptr<X509, decltype(&X509_free)> cert(PEM_read_bio_X509(file.get(), nullptr, no_passphrase, nullptr),
-                                                     X509_free);
-    if (!cert) {
-        error = path + ": not a certificate (PEM)";
-        return false;
-    }
-    out.subject = certificate_subject(cert.get());
-    out.expires = certificate_expiry(cert.get());
-    out.expired = X509_cmp_current_time(X509_get0_notAfter(cert.get())) < 0;
     return true;
 }
 

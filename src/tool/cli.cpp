@@ -196,6 +196,9 @@ int parse_command_line(int argc, const char* const* argv, Options& o, std::ostre
     const std::string version = std::string("qd6tool ") + platform::QD6_VERSION;
     app.set_version_flag("--version", version);
     app.require_subcommand(1);
+    // Options are --name and -n everywhere: a path such as /home/... (as Wine
+    // passes one) is a path, not a Windows-style /option.
+    app.allow_windows_style_options(false);
     add_family(app, o, "as the command's own --family");
 
     CLI::App* show = command(app, o, "show", "every setting of a program, grouped as the edit pages group them");

@@ -1,9 +1,7 @@
 #include "tool/dispatch.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-
+#include "platform/dos.hpp"
+#include "platform/process.hpp"
 #include "tool/program_files.hpp"
 #include "tool/yaml_import.hpp"
 
@@ -57,35 +55,21 @@ char choose_family(const Options& o, std::string& error) {
     return 0;
 }
 
-std::string own_directory() {
-    std::vector<char> buf(4096);
-    for (;;) {
-        const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n < 0) return "";
-        if (static_cast<size_t>(n) < buf.size()) {
-            const std::string exe(buf.data(), static_cast<size_t>(n));
-            const size_t slash = exe.rfind('/');
-            if (slash == std::string::npos) return "";
-            return slash == 0 ? "/" : exe.substr(0, slash);
-        }
-        buf.resize(buf.size() * 2);
-    }
-}
+std::string own_directory() { return platform::own_directory(nullptr); }
 
 std::string run_family_tool(const std::string& dir, char family, int argc, const char* const* argv) {
     const std::string name = std::string("qd6tool-") + static_cast<char>(family - 'A' + 'a');
     // Installed, the family builds are helpers in libexec; in the build tree
     // they lie beside qd6tool.
-    const std::string installed = dir + "/" + QD6_TOOL_HELPER_DIR + "/" + name;
+    const std::string helper_dir = QD6_TOOL_HELPER_DIR;
     const std::string beside = dir + "/" + name;
-    const std::string& path = access(installed.c_str(), X_OK) == 0 ? installed : beside;
-    std::vector<char*> args;
-    args.push_back(const_cast<char*>(path.c_str()));
-    for (int i = 1; i < argc; ++i) args.push_back(const_cast<char*>(argv[i]));
-    args.push_back(nullptr);
-    execv(path.c_str(), args.data());
-    return "cannot start " + path + ": " + std::strerror(errno) +
-           (&path == &beside ? " (nor is there " + installed + ")" : "");
+    const std::string installed = helper_dir.empty() ? beside : dir + "/" + helper_dir + "/" + name;
+    const bool is_installed = platform::is_program_file(installed);
+    const std::string& path = is_installed ? installed : beside;
+    std::vector<std::string> args{path};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    const std::string why = platform::replace_process(path, args);
+    return is_installed || installed == beside ? why : why + " (nor is there " + installed + ")";
 }
 
 }  // namespace tool

@@ -1,12 +1,13 @@
 // qd6tool-a and qd6tool-d: the work of qd6tool for one model family.
-#include <csignal>
 #include <iostream>
+
+#include "platform/whole_files.hpp"
 
 #include "tool/commands.hpp"
 
 int main(int argc, char** argv) {
     // A closed pipe on standard output is a failed write, which the command
     // reports with its reason and status 2, not a signal that ends it silently.
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignore_broken_pipe();
     return tool::family_main(argc, argv, std::cout, std::cerr);
 }

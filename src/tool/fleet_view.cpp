@@ -1,8 +1,8 @@
 #include "tool/fleet_view.hpp"
 
 #include <algorithm>
-#include <sys/ioctl.h>
-#include <unistd.h>
+
+#include "platform/process.hpp"
 
 namespace tool {
 namespace {
@@ -70,11 +70,10 @@ std::string progress_line(const PortProgress& p, size_t width) {
 
 TermSize terminal_size(std::FILE* out) {
     TermSize size;
-    winsize w{};
-    const int fd = out ? fileno(out) : -1;
-    if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
-        size.rows = w.ws_row;
-        size.columns = w.ws_col;
+    int rows = 0, columns = 0;
+    if (platform::terminal_size(out, rows, columns)) {
+        size.rows = rows;
+        size.columns = columns;
     }
     return size;
 }

@@ -1,17 +1,14 @@
 #include "tool/history.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <yaml-cpp/yaml.h>
 
 #include "image/bytemap.hpp"
+#include "platform/whole_files.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
 
@@ -19,25 +16,6 @@ namespace tool {
 namespace {
 
 std::mutex g_history;
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// True when the file is empty or ends with a line break.
-bool ends_whole(int fd) {
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    if (size <= 0) return true;
-    char last = '\n';
-    return ::pread(fd, &last, 1, size - 1) == 1 && last == '\n';
-}
 
 std::string text_of(const YAML::Node& n) { return n && n.IsScalar() ? characters_as_bytes(n.Scalar()) : ""; }
 
@@ -126,18 +104,10 @@ std::optional<HistoryRecord> parse_history_line(const std::string& line) {
 
 std::string append_history(const std::string& path, const std::vector<HistoryRecord>& records) {
     if (records.empty()) return "";
+    std::string text;
+    for (const HistoryRecord& r : records) text += history_line(r) + "\n";
     std::lock_guard lock(g_history);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return path + ": " + std::strerror(errno);
-    std::string why;
-    if (!ends_whole(fd) && !write_all(fd, "\n")) why = path + ": " + std::strerror(errno);
-    for (const HistoryRecord& r : records) {
-        if (!why.empty()) break;
-        if (!write_all(fd, history_line(r) + "\n")) why = path + ": " + std::strerror(errno ? errno : EIO);
-    }
-    if (why.empty() && ::fsync(fd) != 0) why = path + ": " + std::strerror(errno);
-    ::close(fd);
-    return why;
+    return platform::append_to_private_file(path, text);
 }
 
 std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std::string>& warnings) {

@@ -8,106 +8,14 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <libudev.h>
-#include <linux/serial.h>
-#include <pwd.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "platform/network_line.hpp"
+#include "platform/port_list.hpp"
 #include "platform/tls_settings.hpp"
+#include "platform/whole_files.hpp"
 #include "tool/show.hpp"
 
 namespace tool {
 namespace {
-
-bool has_number_after(const std::string& name, const char* prefix) {
-    size_t n = std::strlen(prefix);
-    if (name.size() <= n || name.compare(0, n, prefix) != 0) return false;
-    return std::all_of(name.begin() + static_cast<long>(n), name.end(),
-                       [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-std::string text_or_empty(const char* s) { return s ? s : ""; }
-
-std::string property(udev_device* dev, const char* key) {
-    return text_or_empty(udev_device_get_property_value(dev, key));
-}
-
-// The first of the device's links under /dev/serial/by-id/.
-std::string by_id_link(udev_device* dev) {
-    for (udev_list_entry* e = udev_device_get_devlinks_list_entry(dev); e; e = udev_list_entry_get_next(e)) {
-        std::string link = text_or_empty(udev_list_entry_get_name(e));
-        if (link.rfind("/dev/serial/by-id/", 0) == 0) return link;
-    }
-    return "";
-}
-
-// The driver of the nearest device above the tty that has one.
-std::string driver_of(udev_device* dev) {
-    std::string usb = property(dev, "ID_USB_DRIVER");
-    if (!usb.empty()) return usb;
-    for (udev_device* p = udev_device_get_parent(dev); p; p = udev_device_get_parent(p)) {
-        const char* d = udev_device_get_driver(p);
-        // "ctrl" and "port" are the serial core's own devices, not the hardware's.
-        if (d && std::strcmp(d, "port") != 0 && std::strcmp(d, "ctrl") != 0) return d;
-    }
-    return "";
-}
-
-// A legacy ttyS port answers when the kernel found a UART at it. When the
-// device cannot be opened to ask, a port behind the generic platform device
-// is taken to be one of the placeholder ports every kernel creates.
-bool uart_present(const std::string& devnode, udev_device* dev) {
-    int fd = ::open(devnode.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        serial_struct ss {};
-        bool known = ::ioctl(fd, TIOCGSERIAL, &ss) == 0;
-        ::close(fd);
-        if (known) return ss.type != PORT_UNKNOWN;
-        return true;
-    }
-    udev_device* parent = udev_device_get_parent(dev);
-    const char* sub = parent ? udev_device_get_subsystem(parent) : nullptr;
-    return !(sub && std::strcmp(sub, "platform") == 0);
-}
-
-bool user_in_group(gid_t gid) {
-    if (getegid() == gid) return true;
-    int n = getgroups(0, nullptr);
-    if (n <= 0) return false;
-    std::vector<gid_t> groups(static_cast<size_t>(n));
-    n = getgroups(n, groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(n, 0), gid) != groups.begin() + std::max(n, 0);
-}
-
-// True when the user's entry in the group database puts them in `gid`,
-// whether or not this login has it yet.
-bool listed_in_group(gid_t gid) {
-    passwd* pw = getpwuid(getuid());
-    if (!pw) return false;
-    int n = 64;
-    std::vector<gid_t> groups(static_cast<size_t>(n));
-    if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) {
-        groups.resize(static_cast<size_t>(n));
-        if (getgrouplist(pw->pw_name, pw->pw_gid, groups.data(), &n) < 0) return false;
-    }
-    return std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
-}
-
-void fill_access(PortInfo& p) {
-    p.accessible = ::access(p.device.c_str(), R_OK | W_OK) == 0;
-    struct stat st {};
-    if (::stat(p.device.c_str(), &st) != 0) return;
-    if (group* g = getgrgid(st.st_gid)) p.group = g->gr_name;
-    if (passwd* pw = getpwuid(st.st_uid)) p.owner = pw->pw_name;
-    p.group_may_use = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
-    p.in_group_now = user_in_group(st.st_gid);
-    p.in_group = p.in_group_now || listed_in_group(st.st_gid);
-}
 
 // How to get at a port this user may not open: join its group only where
 // that group may read and write it, log in again only where the user joined
@@ -119,22 +27,6 @@ std::string access_advice(const PortInfo& p) {
     if (p.in_group_now) return "no access";
     if (p.in_group) return "no access (you are in group " + p.group + ": log in again)";
     return "no access (join group " + p.group + ")";
-}
-
-PortInfo describe(udev_device* dev, const std::string& devnode) {
-    PortInfo p;
-    p.device = devnode;
-    p.driver = driver_of(dev);
-    p.vendor_id = property(dev, "ID_VENDOR_ID");
-    p.product_id = property(dev, "ID_MODEL_ID");
-    p.vendor = property(dev, "ID_VENDOR_FROM_DATABASE");
-    if (p.vendor.empty()) p.vendor = property(dev, "ID_VENDOR");
-    p.product = property(dev, "ID_MODEL_FROM_DATABASE");
-    if (p.product.empty()) p.product = property(dev, "ID_MODEL");
-    p.serial = property(dev, "ID_SERIAL_SHORT");
-    p.by_id = by_id_link(dev);
-    fill_access(p);
-    return p;
 }
 
 // A TLS line's server check and client certificate, as its files give them.
@@ -203,35 +95,22 @@ std::vector<PortInfo> network_ports_from(const std::string& path, std::vector<st
     return ports;
 }
 
-bool is_listed_tty_name(const std::string& name) {
-    return has_number_after(name, "ttyS") || has_number_after(name, "ttyUSB") || has_number_after(name, "ttyACM");
-}
+bool is_listed_tty_name(const std::string& name) { return platform::is_listed_tty_name(name); }
 
 std::vector<PortInfo> list_serial_ports() {
     std::vector<PortInfo> ports;
-    udev* u = udev_new();
-    if (!u) return ports;
-    udev_enumerate* en = udev_enumerate_new(u);
-    udev_enumerate_add_match_subsystem(en, "tty");
-    udev_enumerate_scan_devices(en);
-    for (udev_list_entry* e = udev_enumerate_get_list_entry(en); e; e = udev_list_entry_get_next(e)) {
-        udev_device* dev = udev_device_new_from_syspath(u, udev_list_entry_get_name(e));
-        if (!dev) continue;
-        std::string name = text_or_empty(udev_device_get_sysname(dev));
-        std::string devnode = text_or_empty(udev_device_get_devnode(dev));
-        if (devnode.empty()) devnode = "/dev/" + name;
-        bool take = is_listed_tty_name(name) && (name.rfind("ttyS", 0) != 0 || uart_present(devnode, dev));
-        if (take) ports.push_back(describe(dev, devnode));
-        udev_device_unref(dev);
+    for (platform::SystemSerialPort& found : platform::system_serial_ports()) {
+        PortInfo p;
+        static_cast<platform::SystemSerialPort&>(p) = std::move(found);
+        ports.push_back(std::move(p));
     }
-    udev_enumerate_unref(en);
-    udev_unref(u);
-    std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.device < b.device; });
     return ports;
 }
 
 std::string format_ports_text(const std::vector<PortInfo>& ports) {
-    if (ports.empty()) return "no serial ports found (a USB adapter shows up as /dev/ttyUSB0 once plugged in)\n";
+    if (ports.empty())
+        return std::string("no serial ports found (a USB adapter shows up as ") + platform::usb_adapter_appears_as() +
+               " once plugged in)\n";
     std::string out;
     for (const PortInfo& p : ports) {
         std::string line = p.device;
@@ -248,7 +127,13 @@ std::string format_ports_text(const std::vector<PortInfo>& ports) {
         add_field(line, "", name);
         add_field(line, "serial ", p.serial);
         add_field(line, "", p.by_id);
-        line += p.accessible ? "  ok" : "  " + access_advice(p);
+        if (p.accessible) {
+            line += "  ok";
+        } else if (p.in_use) {
+            line += "  in use by another program";
+        } else {
+            line += "  " + access_advice(p);
+        }
         out += line + "\n";
     }
     return out;
@@ -266,7 +151,8 @@ std::string format_ports_json(const std::vector<PortInfo>& ports) {
                ", \"serial\": " + json_string(p.serial) + ", \"by_id\": " + json_string(p.by_id) +
                ", \"accessible\": " + (p.accessible ? "true" : "false") + ", \"group\": " + json_string(p.group) +
                ", \"owner\": " + json_string(p.owner) + ", \"group_may_use\": " + (p.group_may_use ? "true" : "false") +
-               ", \"in_group\": " + (p.in_group ? "true" : "false") + ", \"tls\": " + (p.tls ? "true" : "false") +
+               ", \"in_group\": " + (p.in_group ? "true" : "false") + ", \"in_use\": " + (p.in_use ? "true" : "false") +
+               ", \"tls\": " + (p.tls ? "true" : "false") +
                ", \"server_check\": " + json_string(p.server_check) +
                ", \"server_subject\": " + json_string(p.server_subject) +
                ", \"server_expires\": " + json_string(p.server_expires) +

@@ -3,25 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/port_list.hpp"
+
 namespace tool {
 
-struct PortInfo {
-    std::string device;    // /dev/ttyUSB0, or a network line tcp://HOST:PORT
+// A port of this machine as the system describes it (platform::SystemSerialPort:
+// device, driver, USB vendor and product, serial number, access), or a
+// network line named in the ports file.
+struct PortInfo : platform::SystemSerialPort {
     bool network = false;  // named in the ports file, served by ser2net elsewhere
     std::string note;      // the ports file's words about it
-    std::string driver;    // ftdi_sio, cdc_acm, serial8250 ...
-    std::string vendor_id; // USB vendor and product, hex as udev gives them
-    std::string product_id;
-    std::string vendor;    // names from the device or the USB database
-    std::string product;
-    std::string serial;    // the adapter's serial number
-    std::string by_id;     // /dev/serial/by-id/... (stays the same across replugging)
-    bool accessible = false;  // this user may open it for reading and writing
-    std::string group;        // the device's group, to join when not accessible
-    std::string owner;        // the device's owner
-    bool group_may_use = true;  // its mode lets the group read and write it
-    bool in_group = false;    // the user is in that group (a new login may be due)
-    bool in_group_now = false;  // ... and this login has it already
     // A TLS line (tls://, rfc2217+tls://), from its host line's files.
     bool tls = false;
     std::string server_check;    // "pinned", "ca" or "system" (the system's CAs)

@@ -4,18 +4,12 @@
 #include <cstdio>
 #include <ostream>
 
+#include "platform/process.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
 
 namespace tool {
 namespace {
-
-bool plain_shell_char(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           std::string_view("@%_+=:,./-").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool control_char(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // A name in `room` columns: a long one keeps its start and its end.
 std::string shortened(const std::string& name, size_t room) {
@@ -58,26 +52,7 @@ void print_json(const std::vector<std::unique_ptr<PortRun>>& runs, std::ostream&
 
 }  // namespace
 
-std::string shell_word(const std::string& word) {
-    if (!word.empty() && std::all_of(word.begin(), word.end(), [](unsigned char c) { return plain_shell_char(c); }))
-        return word;
-    if (std::any_of(word.begin(), word.end(), [](unsigned char c) { return control_char(c); })) {
-        std::string out = "$'";
-        for (unsigned char c : word) {
-            if (control_char(c) || c == '\'' || c == '\\') {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        return out + "'";
-    }
-    std::string out = "'";
-    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+std::string shell_word(const std::string& word) { return platform::shell_word(word); }
 
 std::string restore_command(const PortRun& r) {
     std::string command = "qd6tool restore " + shell_word(r.backup) + " --port " + shell_word(r.port);

@@ -1,16 +1,14 @@
 #include "tool/radio_run.hpp"
 
+#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
@@ -18,7 +16,9 @@
 #include "link/radio_steps.hpp"
 #include "platform/clock.hpp"
 #include "platform/named_line.hpp"
+#include "platform/process.hpp"
 #include "platform/serial.hpp"
+#include "platform/whole_files.hpp"
 #include "storage/program_file.hpp"
 #include "tool/backup.hpp"
 #include "tool/fleet_view.hpp"
@@ -32,36 +32,28 @@ namespace {
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_interrupts{0};
 
-extern "C" void on_stop_signal(int) {
+void on_stop_request() {
     // A second Ctrl-C does not wait for the blocks under way.
     if (g_interrupts.fetch_add(1) >= 1) {
         platform::restore_serial_ports_for_exit();
-        _exit(130);
+        std::_Exit(130);
     }
     g_stop.store(true);
 }
 
-// The signals that end a run stop it cleanly while it lasts: Ctrl-C, kill,
-// a closed terminal, Ctrl-\.
-class StopOnSignals {
-public:
-    StopOnSignals() {
+// A run starts with no stop asked for, before the requests are taken.
+struct FreshStop {
+    FreshStop() {
         g_stop = false;
         g_interrupts = 0;
-        struct sigaction sa {};
-        sa.sa_handler = on_stop_signal;
-        sigemptyset(&sa.sa_mask);
-        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &sa, &old_[i]);
     }
-    ~StopOnSignals() {
-        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &old_[i], nullptr);
-    }
-    StopOnSignals(const StopOnSignals&) = delete;
-    StopOnSignals& operator=(const StopOnSignals&) = delete;
+};
 
-private:
-    static constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-    struct sigaction old_[std::size(SIGNALS)] {};
+// The requests that end a run stop it cleanly while it lasts: Ctrl-C, kill,
+// a closed terminal, Ctrl-\ (on Windows Ctrl-C, Ctrl-Break and the console
+// closing).
+class StopOnSignals : FreshStop {
+    platform::StopRequestGuard guard_{on_stop_request};
 };
 
 void set_header_text(HeaderText& text, const std::string& value) {
@@ -450,8 +442,7 @@ private:
 // (a link and its target alike).
 std::string port_identity(const std::string& port) {
     if (port.find("://") != std::string::npos) return "net " + port;
-    struct stat st {};
-    if (::stat(port.c_str(), &st) == 0) return "dev " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    if (std::string id = platform::file_identity(port); !id.empty()) return "dev " + id;
     return "name " + port;
 }
 
@@ -477,7 +468,8 @@ std::string ports_named_twice(const std::vector<std::string>& ports) {
 std::string backups_directory(const std::string& state_dir) { return state_dir + "/backups"; }
 
 std::string prepare_backups(const Job& job, std::string& warning) {
-    if (job.state_dir.empty()) return "no state directory for backups (set XDG_STATE_HOME or HOME)";
+    if (job.state_dir.empty())
+        return std::string("no state directory for backups (set ") + platform::user_state_variables() + ")";
     const std::string dir = backups_directory(job.state_dir);
     if (std::string made = make_directories(dir); !made.empty()) return made;
     warning = readable_by_others(dir);
@@ -488,7 +480,7 @@ std::vector<std::unique_ptr<PortRun>> watch_ports(const std::vector<std::string>
                                                   const std::function<void(const PortRun&)>& on_radio) {
     std::vector<std::string> shown;
     for (const std::string& p : ports) shown.push_back(printable(p));
-    FleetView view(stderr, isatty(STDERR_FILENO) == 1, shown);
+    FleetView view(stderr, platform::is_terminal(stderr), shown);
     StopOnSignals stop_on_signals;
     Assembly assembly(job, again, view, on_radio);
     std::vector<std::thread> threads;
@@ -506,7 +498,7 @@ std::vector<std::unique_ptr<PortRun>> run_on_ports(const std::vector<std::string
         runs.back()->port = p;
         shown.push_back(printable(p));
     }
-    FleetView view(stderr, isatty(STDERR_FILENO) == 1, shown);
+    FleetView view(stderr, platform::is_terminal(stderr), shown);
     StopOnSignals stop_on_signals;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < runs.size(); ++i) threads.emplace_back(RadioWork(i, *runs[i], job, view));

@@ -274,6 +274,8 @@ TEST_F(LoadScreenTest, OfTwoNamesDifferingInCaseThePickedOneLoads) {
         p.image[0x3E] = 1;
         write_file(name, p.text());
     }
+    if (platform::find_files_with_extension(".ROM").size() < 2)
+        GTEST_SKIP() << "this file system keeps no two names that differ in case alone (Windows)";
     Keys k;
     k << KEY_ENTER << KEY_DOWN << KEY_ENTER << "y" << KEY_ESC;
     ASSERT_TRUE(run_load(k));

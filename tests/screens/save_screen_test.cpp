@@ -220,10 +220,17 @@ TEST_F(SaveScreenTest, ALinkToAReadOnlyFileShowsInvalidPathAndIsKept) {
         fs::create_directory("keep");
         write_file("keep/TARGET.ROM", "old contents");
         fs::permissions("keep/TARGET.ROM", fs::perms(0444));
+        std::error_code made;
         if (symbolic)
-            fs::create_symlink("keep/TARGET.ROM", "LNK.ROM");
+            fs::create_symlink("keep/TARGET.ROM", "LNK.ROM", made);
         else
-            fs::create_hard_link("keep/TARGET.ROM", "LNK.ROM");
+            fs::create_hard_link("keep/TARGET.ROM", "LNK.ROM", made);
+        // Windows' C runtime makes no symbolic links: nothing to try there.
+        if (made == std::errc::function_not_supported || made == std::errc::operation_not_supported) {
+            fs::permissions("keep/TARGET.ROM", fs::perms::owner_all);
+            continue;
+        }
+        ASSERT_FALSE(made) << made.message();
         screen->snapshots.clear();
         Keys k;
         k << KEY_ENTER << "LNK     ";

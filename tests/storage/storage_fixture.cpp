@@ -5,10 +5,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <unistd.h>
 
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
+#include "support/temp_dir.hpp"
 
 namespace storage_testing {
 
@@ -44,9 +44,8 @@ std::vector<uint8_t> pattern_image(int seed) {
 void StorageTest::SetUp() {
     ProgramTest::SetUp();
     old_cwd = std::filesystem::current_path();
-    std::string templ = (std::filesystem::temp_directory_path() / "qd6-storage-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
+    dir = testing_support::make_temp_dir("qd6-storage");
+    ASSERT_FALSE(dir.empty());
     std::filesystem::current_path(dir);
     screen->keep_snapshots = true;
     std::memset(&program_header, 0, sizeof program_header);

@@ -44,6 +44,11 @@ TEST(Ports, LineSaysHowToGetAccess) {
     usb.accessible = true;
     EXPECT_NE(tool::format_ports_text({usb}).find("  ok\n"), std::string::npos);
     EXPECT_NE(tool::format_ports_text({}).find("no serial ports found"), std::string::npos);
+    // Windows tells a port another program holds.
+    tool::PortInfo com;
+    com.device = "COM3";
+    com.in_use = true;
+    EXPECT_EQ(tool::format_ports_text({com}), "COM3  in use by another program\n");
 }
 
 TEST(Ports, ListAsJson) {
@@ -53,6 +58,7 @@ TEST(Ports, ListAsJson) {
     std::string json = tool::format_ports_json({p});
     EXPECT_NE(json.find("\"device\": \"/dev/ttyS0\""), std::string::npos);
     EXPECT_NE(json.find("\"accessible\": true"), std::string::npos);
+    EXPECT_NE(json.find("\"in_use\": false"), std::string::npos);
     EXPECT_EQ(tool::format_ports_json({}), "[]\n");
 }
 

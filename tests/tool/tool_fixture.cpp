@@ -4,12 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "family/family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "storage/program_file.hpp"
+#include "support/temp_dir.hpp"
 #include "tool/commands.hpp"
 
 namespace tool_test {
@@ -198,9 +198,8 @@ std::string without_date(const std::string& rom) {
 void ToolTest::SetUp() {
     testing_support::ProgramTest::SetUp();
     reset_program_header();
-    char templ[] = "/tmp/qd6tool-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir = templ;
+    dir = testing_support::make_temp_dir("qd6tool-test");
+    ASSERT_FALSE(dir.empty());
 }
 
 void ToolTest::TearDown() {
