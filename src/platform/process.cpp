@@ -66,6 +66,8 @@ bool is_program_file(const std::string& path) { return access(path.c_str(), X_OK
 
 bool is_terminal(std::FILE* out) { return out && isatty(fileno(out)) == 1; }
 
+bool takes_terminal_sequences(std::FILE* out) { return is_terminal(out); }
+
 bool terminal_size(std::FILE* out, int& rows, int& columns) {
     winsize w{};
     const int fd = out ? fileno(out) : -1;

@@ -24,6 +24,10 @@ std::string shell_word(const std::string& word);
 
 // True when `out` is a terminal (a console on Windows).
 bool is_terminal(std::FILE* out);
+// True when `out` is a terminal that takes the escape sequences of a live
+// view (cursor up, erase to the end of the line); a Windows console is
+// switched to take them until the program ends.
+bool takes_terminal_sequences(std::FILE* out);
 // The terminal's rows and columns; false when `out` is none or cannot tell.
 bool terminal_size(std::FILE* out, int& rows, int& columns);
 

@@ -480,7 +480,7 @@ std::vector<std::unique_ptr<PortRun>> watch_ports(const std::vector<std::string>
                                                   const std::function<void(const PortRun&)>& on_radio) {
     std::vector<std::string> shown;
     for (const std::string& p : ports) shown.push_back(printable(p));
-    FleetView view(stderr, platform::is_terminal(stderr), shown);
+    FleetView view(stderr, platform::takes_terminal_sequences(stderr), shown);
     StopOnSignals stop_on_signals;
     Assembly assembly(job, again, view, on_radio);
     std::vector<std::thread> threads;
@@ -498,7 +498,7 @@ std::vector<std::unique_ptr<PortRun>> run_on_ports(const std::vector<std::string
         runs.back()->port = p;
         shown.push_back(printable(p));
     }
-    FleetView view(stderr, platform::is_terminal(stderr), shown);
+    FleetView view(stderr, platform::takes_terminal_sequences(stderr), shown);
     StopOnSignals stop_on_signals;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < runs.size(); ++i) threads.emplace_back(RadioWork(i, *runs[i], job, view));

@@ -4,6 +4,7 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "platform/win32/process_util.hpp"
@@ -81,6 +82,31 @@ bool is_program_file(const std::string& path) {
 bool is_terminal(std::FILE* out) {
     DWORD mode = 0;
     return GetConsoleMode(handle_of(out), &mode) != 0;
+}
+
+namespace {
+
+HANDLE g_switched_console = INVALID_HANDLE_VALUE;
+DWORD g_console_mode = 0;
+
+void give_console_mode_back() {
+    if (g_switched_console != INVALID_HANDLE_VALUE) SetConsoleMode(g_switched_console, g_console_mode);
+}
+
+}  // namespace
+
+bool takes_terminal_sequences(std::FILE* out) {
+    const HANDLE h = handle_of(out);
+    DWORD mode = 0;
+    if (!GetConsoleMode(h, &mode)) return false;
+    if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
+    if (!SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) return false;
+    if (g_switched_console == INVALID_HANDLE_VALUE) {
+        g_switched_console = h;
+        g_console_mode = mode;
+        std::atexit(give_console_mode_back);
+    }
+    return true;
 }
 
 bool terminal_size(std::FILE* out, int& rows, int& columns) {
