@@ -204,6 +204,10 @@ void end_by_signal(int sig) {
     shutdown_screen();
     restore_serial_ports_for_exit();
     remove_copies_for_exit();
+    raise_default_signal(sig);
+}
+
+void raise_default_signal(int sig) {
     signal(sig, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);

@@ -36,6 +36,9 @@ int signal_passed_on();
 // the user had it), the ports and the files in hand given back, then the
 // signal's own end (exit status 128 + sig to a shell).
 [[noreturn]] void end_by_signal(int sig);
+// The last step of both: `sig` with its default action, delivered now (async-
+// signal-safe, for the signal handlers too).
+[[noreturn]] void raise_default_signal(int sig);
 
 // The directory that holds this program's own executable file; "" when it
 // cannot be told, with *error set to the system's reason (or "").

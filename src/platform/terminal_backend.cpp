@@ -26,6 +26,7 @@
 #include <ncursesw/curses.h>
 
 #include "platform/cp437.hpp"
+#include "platform/dos.hpp"
 #include "platform/files.hpp"
 #include "platform/key_decoder.hpp"
 #include "platform/serial.hpp"
@@ -88,13 +89,7 @@ void on_fatal_signal(int sig) {
     restore_terminal_raw();
     restore_serial_ports_for_exit();  // a transfer cut short leaves no port set up or taken
     remove_copies_for_exit();         // nor a save cut short its half-written copy
-    signal(sig, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
-    _exit(128 + sig);
+    raise_default_signal(sig);
 }
 
 void on_winch(int) {
