@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "full_program.hpp"
 #include "image/codec.hpp"

@@ -1,7 +1,7 @@
 #include "full_program.hpp"
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
@@ -44,10 +44,10 @@ void build_full_program() {
     start_new_program();
     selcall_menu_count = MAX_SELCALL_MENUS;
     for (int m = 0; m < MAX_SELCALL_MENUS; ++m) reset_selcall_menu(m);
-    group_count = GROUP_RECORDS;
-    const int per_group = family::CHANNEL_LIMIT / GROUP_RECORDS;
+    group_count = family::GROUP_LIMIT;
+    const int per_group = family::CHANNEL_LIMIT / family::GROUP_LIMIT;
     uint32_t n = 0;
-    for (int g = 0; g < GROUP_RECORDS; ++g)
+    for (int g = 0; g < family::GROUP_LIMIT; ++g)
         for (int k = 0; k < per_group && add_channel(g, n); ++k) ++n;
     encode_image();
 }

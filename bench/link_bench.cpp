@@ -28,7 +28,7 @@
 
 #include "app/main_menu.hpp"
 #include "bench_util.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "full_program.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"

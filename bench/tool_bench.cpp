@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "bench_util.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "full_program.hpp"
 #include "storage/program_file.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bench_util.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 
 namespace bench {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     decode_image();
     check(std::memcmp(input, radio_image, IMAGE_SIZE) == 0);
     check(selcall_menu_count <= MAX_SELCALL_MENUS);
-    check(group_count <= GROUP_RECORDS);
+    check(group_count <= program_family().group_limit);
     check(total_status_tags + total_call_tags <= MAX_TAGS);
     check(total_channel_count <= family::CHANNEL_LIMIT);
     check(dtmf_data.dtmf_speed < DTMF_SPEED_COUNT);

@@ -5,7 +5,7 @@
 
 #include "edit/edit_program.hpp"
 #include "edit/initial_program.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"

@@ -4,7 +4,7 @@
 
 #include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
@@ -77,7 +77,7 @@ constexpr Field BUSY_LED{.label = st::LABEL_BUSY_LED, .prompt = PROMPT_BUSY_LED,
 constexpr Field BUSY_WARNING_TONE{.label = st::LABEL_BUSY_WARNING_TONE, .prompt = PROMPT_BUSY_WARNING,
                                   .ref = [] { return &common_data.busy_warning_tone; },
                                   .choices = BUSY_WARNING_CHOICES, .step = TWO_CHOICE};
-constexpr Field PIP_TONE{.label = st::LABEL_PIP_TONE,
+constexpr Field PIP_TONE{.label = st::label_pip_tone(family::THIS_FAMILY),
                          .prompt = PROMPT_PIP_TONE,
                          .ref = [] { return &common_data.rotary_pip_tone; },
                          .choices = OFF_ON, .step = TWO_CHOICE};

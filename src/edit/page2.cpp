@@ -7,7 +7,7 @@
 
 #include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"

@@ -11,7 +11,7 @@
 #include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
 #include "edit/tags.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"

@@ -13,7 +13,7 @@
 #include "edit/page_fields.hpp"
 #include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
@@ -206,7 +206,7 @@ constexpr Field group_number_field() {
 }
 
 constexpr Field channel_number_field() {
-    Field f = left_field(st::LABEL_CHANNEL_NUMBER, 6,
+    Field f = left_field(st::label_channel_number(family::THIS_FAMILY), 6,
                          PROMPT_CHANNEL_NUMBER);
     f.load = load_channel_number;
     f.store = store_channel_number;

@@ -1,4 +1,5 @@
 #include "edit/page4_channels.hpp"
+#include "family/this_family.hpp"
 
 #include <algorithm>
 
@@ -50,7 +51,7 @@ bool is_aux(int c) { return family::IS_D && c == AUX_CHANNEL; }
 bool can_add_group() {
     const int n = groups_in_use();
     if (memory_left().channel_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
-    if (n >= GROUP_RECORDS) return false;
+    if (n >= family::GROUP_LIMIT) return false;
     // A new group follows only a group that has channels.
     return n == 0 || channel_count(n - 1) > 0;
 }

@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 
 namespace channel_edit {

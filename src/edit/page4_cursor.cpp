@@ -1,4 +1,5 @@
 #include "edit/page4_cursor.hpp"
+#include "family/this_family.hpp"
 
 #include "image/model.hpp"
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "platform/keys.hpp"
 
 namespace channel_cursor {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"

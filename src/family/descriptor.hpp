@@ -45,6 +45,8 @@ struct Descriptor {
     bool has_pager_select;         // a selcall menu's EMERGENCY/PAGER SELECT
     bool clips_overflowing_group;  // decoding cuts a group's record back to the channels there are
     bool has_selcall_tags;         // status and call tags of the selcall menus
+    bool has_status_digits;        // selcall codes may hold S (status) and V (variable)
+    bool pip_tone_on_rotary;       // the PIP tone sounds for the rotary switch, not for key pushes
     bool has_channel_tags;         // CHANNEL TAG on page 4
     bool menu_has_shell;           // F1 on the main menu: a command shell
     bool menu_has_group_info;      // F5 on the main menu: GROUP INFORMATION

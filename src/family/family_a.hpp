@@ -41,6 +41,8 @@ inline constexpr Descriptor FAMILY_A{
     .has_pager_select = true,
     .clips_overflowing_group = false,
     .has_selcall_tags = true,
+    .has_status_digits = true,
+    .pip_tone_on_rotary = false,
     .has_channel_tags = true,
     .menu_has_shell = false,
     .menu_has_group_info = false,

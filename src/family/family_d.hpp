@@ -24,6 +24,8 @@ inline constexpr Descriptor FAMILY_D{
     .has_pager_select = false,
     .clips_overflowing_group = true,
     .has_selcall_tags = false,
+    .has_status_digits = false,
+    .pip_tone_on_rotary = true,
     .has_channel_tags = false,
     .menu_has_shell = true,
     .menu_has_group_info = true,

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "family/family.hpp"
+#include "image/model.hpp"
 
 namespace {
 
@@ -188,17 +189,17 @@ static_assert(fits_catalogue(family::FAMILY_A) && fits_catalogue(family::FAMILY_
 
 }  // namespace
 
-int prompt_count() { return family::PROMPT_COUNT; }
+int prompt_count() { return program_family().prompt_count; }
 
 const char* prompt_text(int n) {
-    if (n < 0 || n >= family::PROMPT_COUNT) return "";
-    if (const char* v = variant(family::THIS_FAMILY.prompt_variants, n)) return v;
+    if (n < 0 || n >= program_family().prompt_count) return "";
+    if (const char* v = variant(program_family().prompt_variants, n)) return v;
     return PROMPT_BASE[n];
 }
 
 const char* message_text(int n) {
-    if (n == MSG_CLEAR) return BLANKS_79 + (79 - family::MESSAGE_CLEAR_WIDTH);
-    if (n < 0 || n > family::MESSAGE_LAST_TEXT) return "";
-    if (const char* v = variant(family::THIS_FAMILY.message_variants, n)) return v;
+    if (n == MSG_CLEAR) return BLANKS_79 + (79 - program_family().message_clear_width);
+    if (n < 0 || n > program_family().message_last_text) return "";
+    if (const char* v = variant(program_family().message_variants, n)) return v;
     return MESSAGE_BASE[n];
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "family/family.hpp"
+#include "image/model.hpp"
 #include "frame/catalogue.hpp"
 #include "image/memory.hpp"
 #include "platform/clock.hpp"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr int MESSAGE_BEEP_HZ = 700;
 constexpr int MESSAGE_BEEP_MS = 100;
+
+// The memory line counts groups only for a family of several.
+bool shows_group_data() { return program_family().group_limit > 1; }
 
 }  // namespace
 
@@ -89,8 +93,10 @@ void show_memory_left(int with_tags) {
     select_attr(attr_status);
     print_atf(18, 2, "%1d", left.selcall_menus);
     print_atf(54, 2, "%3d", left.channels);
-    if constexpr (family::IS_A) print_atf(35, 2, "%1d", left.groups);
-    if (with_tags == 1) print_atf(family::IS_D ? 35 : 74, 2, "%3d", left.tags);
+    // A family of one group has no group count: its tag count takes that place.
+    const bool shows_groups = shows_group_data();
+    if (shows_groups) print_atf(35, 2, "%1d", left.groups);
+    if (with_tags == 1) print_atf(shows_groups ? 74 : 35, 2, "%3d", left.tags);
     select_attr(attr_normal);
 }
 
@@ -102,8 +108,8 @@ void show_percent_completed(int percent) {
 
 void draw_title_line(const char* screen_name) {
     select_attr(attr_title);
-    print_atf(1, 1, "%-12s", family::RELEASE_LABEL);
-    print_atf(13, 1, "\xB3  %s  \xB3    ", family::PROGRAM_TITLE);
+    print_atf(1, 1, "%-12s", program_family().release_label);
+    print_atf(13, 1, "\xB3  %s  \xB3    ", program_family().program_title);
     print_at(50, 1, "                               ");
     print_atf(50, 1, "%-22s", screen_name);
 }
@@ -116,7 +122,7 @@ void draw_page_number(int page) {
 void draw_memory_line() {
     select_attr(attr_status);
     print_at(1, 2, "  Selcall Data :     ");
-    print_at(22, 2, family::IS_A ? "Group Data :     " : "                 ");
+    print_at(22, 2, shows_group_data() ? "Group Data :     " : "                 ");
     print_at(39, 2, "Channel Data :     ");
     print_at(58, 2, "                       ");
 }

@@ -12,7 +12,6 @@ using namespace bytemap;
 
 namespace {
 
-constexpr const family::Descriptor& FAMILY = family::THIS_FAMILY;
 
 constexpr uint8_t FORMAT_SELCALL = 0;
 constexpr uint8_t FORMAT_DTMF = 1;
@@ -303,12 +302,12 @@ int decode_group_entry(int g) {
     gr.first_channel = get_byte(e + GROUP_FIRST);
     gr.last_channel = get_byte(e + GROUP_LAST);
     gr.emergency_channel = get_byte(e + GROUP_EMERGENCY);
-    if (FAMILY.has_priority_channels) {
+    if (program_family().has_priority_channels) {
         gr.priority_channel_index = get_byte(e + GROUP_PRIORITY);
         gr.priority2_channel_index = get_byte(e + GROUP_PRIORITY2);
     }
-    if (FAMILY.clips_overflowing_group) {
-        const int limit = FAMILY.channel_limit;
+    if (program_family().clips_overflowing_group) {
+        const int limit = program_family().channel_limit;
         total_channel_count += count;
         if (count > limit) count = limit;
         if (total_channel_count > limit) {
@@ -363,7 +362,7 @@ void decode_initial_data() {
     for (uint8_t v = 0; v < 3; ++v)
         if (service == SERVICE_DISABLE_CODES[v]) d.service_disable = v;
 
-    if (FAMILY.has_emergency_settings) {
+    if (program_family().has_emergency_settings) {
         CommonData& c = common_data;
         const uint8_t a_position = get_byte(A_POSITION);
         const uint8_t beep = get_byte(EMERGENCY_BEEP);
@@ -377,7 +376,7 @@ void decode_initial_data() {
 
 uint16_t decode_common_data() {
     CommonData& c = common_data;
-    const uint16_t memory_mask = FAMILY.has_memory_channel_mask ? get_le16(MEMORY_CHANNEL_MASK.offset) : 0;
+    const uint16_t memory_mask = program_family().has_memory_channel_mask ? get_le16(MEMORY_CHANNEL_MASK.offset) : 0;
 
     get_fields(get_byte(SCAN_OPTIONS), SCAN_OPTION_FIELDS, c);
     get_fields(get_byte(TONE_OPTIONS), TONE_OPTION_FIELDS, c);
@@ -393,7 +392,7 @@ uint16_t decode_common_data() {
     c.scan_resume_time = resume > 0 ? resume - 1 : 0;
 
     const uint8_t group_byte = get_byte(GROUP_COUNT);
-    c.group_count = std::min<uint16_t>(group_byte, FAMILY.group_limit);
+    c.group_count = std::min<uint16_t>(group_byte, program_family().group_limit);
 
     const uint8_t flags = get_byte(TX_TONE_FLAGS);
     for (int i = 0; i < TX_TONE_FLAG_COUNT; ++i) c.tx_tone_enable[i] = (flags >> i) & 1;
@@ -473,7 +472,7 @@ void decode_channels(uint16_t& offset_ref, uint16_t memory_mask) {
     for (int g = 0; g < group_count && !stopped; ++g) {
         GroupRecord& gr = groups[g];
         const int count = decode_group_entry(g);
-        if (FAMILY.has_memory_channel_mask) {
+        if (program_family().has_memory_channel_mask) {
             for (int c = 0; c < count; ++c) gr.channels[c].memory_channel = (memory_mask >> c) & 1;
         }
         int decoded = 0;
@@ -485,12 +484,12 @@ void decode_channels(uint16_t& offset_ref, uint16_t memory_mask) {
             }
             ChannelRecord& ch = gr.channels[c];
             ch.emergency_channel_flag = (gr.emergency_channel != NOT_SET && gr.emergency_channel == c + 1) ? 1 : 0;
-            if (FAMILY.has_priority_channels) {
+            if (program_family().has_priority_channels) {
                 ch.pri1_channel_flag = c == gr.priority_channel_index ? 1 : 0;
                 ch.pri2_channel_flag = c == gr.priority2_channel_index ? 1 : 0;
             }
             decode_channel_record(offset, ch);
-            if (!FAMILY.has_pager_select) {
+            if (!program_family().has_pager_select) {
                 // Without pager select, a PAGER menu leaves the group without an emergency channel.
                 SelcallMenu& menu = selcall_menus[ch.selcall_menu_number];
                 if (gr.emergency_channel != NOT_SET && menu.emergency_pager_select == 1) {
@@ -514,7 +513,7 @@ void decode_channels(uint16_t& offset_ref, uint16_t memory_mask) {
             }
         }
     }
-    if (!FAMILY.has_pager_select) {
+    if (!program_family().has_pager_select) {
         for (int m = 0; m < selcall_menu_count; ++m) selcall_menus[m].emergency_pager_select = 0;
     }
     offset_ref = static_cast<uint16_t>(offset);
@@ -587,10 +586,10 @@ void encode_initial_data() {
     put_byte(MODEL_BYTE, d.model_byte);
     if (d.service_disable < 3) put_byte(SERVICE_DISABLE, SERVICE_DISABLE_CODES[d.service_disable]);
 
-    if (FAMILY.has_emergency_settings) {
+    if (program_family().has_emergency_settings) {
         CommonData& c = common_data;
         // Without its last channel there is no AUX channel to switch to.
-        if (FAMILY.has_aux_channel && groups[0].channel_count < FAMILY.channel_limit && c.a_position == A_POSITION_AUX)
+        if (program_family().has_aux_channel && groups[0].channel_count < program_family().channel_limit && c.a_position == A_POSITION_AUX)
             c.a_position = A_POSITION_SCAN;
         put_byte(A_POSITION, c.a_position);
         put_byte(EMERGENCY_BEEP, c.emergency_beep);
@@ -601,7 +600,7 @@ void encode_initial_data() {
 
 void encode_common_data() {
     CommonData& c = common_data;
-    if (FAMILY.has_memory_channel_mask) {
+    if (program_family().has_memory_channel_mask) {
         const GroupRecord& g = groups[0];
         if (g.channel_count >= 1) {
             uint16_t mask = 0;
@@ -640,7 +639,7 @@ void encode_common_data() {
 
     encode_id_memories();
 
-    if (!FAMILY.has_memory_channel_mask) {
+    if (!program_family().has_memory_channel_mask) {
         for (int i = 0; i < FAMILY_A_ZEROED.length; ++i) put_byte(FAMILY_A_ZEROED.offset + i, 0);
     }
     if (user_tone_menu != 0xFF) put_bytes(USER_TONES.offset, user_tones, USER_TONES.length);
@@ -695,7 +694,7 @@ void encode_channels(uint16_t& offset_ref) {
         put_byte(e + GROUP_RESERVED, 0);
         put_byte(e + GROUP_FIRST, sum - count);
         put_byte(e + GROUP_LAST, sum - 1);
-        if (FAMILY.has_priority_channels) {
+        if (program_family().has_priority_channels) {
             put_byte(e + GROUP_PRIORITY, gr.priority_channel_index);
             put_byte(e + GROUP_PRIORITY2, gr.priority2_channel_index);
         } else {

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const family::Descriptor& FAMILY = family::THIS_FAMILY;
 
 constexpr int MENU_ROOM = 60;     // bytes a menu is counted at
 constexpr int CHANNEL_ROOM = 16;  // bytes a channel is counted at
@@ -22,7 +21,7 @@ int free_bytes() {
 
 // With several groups: the groups that may still be added, each needing a channel.
 int groups_left(MemoryLeft& left, int free, int channels_by_number) {
-    const int g = FAMILY.group_limit - group_count;
+    const int g = program_family().group_limit - group_count;
     if (CHANNEL_ROOM * g <= free) {
         if (channels_by_number == 0) {
             left.channel_full = true;
@@ -49,7 +48,7 @@ MemoryLeft memory_left() {
         left.selcall_full = left.selcall_menus <= 0;
     }
 
-    const int k = FAMILY.channel_limit - total_channel_count;
+    const int k = program_family().channel_limit - total_channel_count;
     if (CHANNEL_ROOM * k <= free) {
         left.channels = k;
     } else {
@@ -57,11 +56,11 @@ MemoryLeft memory_left() {
         left.channel_full = left.channels <= 0;
     }
 
-    if (FAMILY.group_limit > 1) {
+    if (program_family().group_limit > 1) {
         left.groups = groups_left(left, free, k);
-        if (total_channel_count == FAMILY.channel_limit) left.channel_full = true;
+        if (total_channel_count == program_family().channel_limit) left.channel_full = true;
     } else {
-        if (total_channel_count >= FAMILY.channel_limit) left.channel_full = true;
+        if (total_channel_count >= program_family().channel_limit) left.channel_full = true;
     }
 
     const int t = MAX_TAGS - total_status_tags - total_call_tags;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,22 @@
 #include "platform/dos.hpp"
 
 uint8_t radio_image[IMAGE_SIZE];
+
+namespace {
+const family::Descriptor* g_program_family = nullptr;
+}  // namespace
+
+const family::Descriptor& program_family() {
+    // Every program chooses its family before it touches the model; one that
+    // did not would work on a guess, which must not go unnoticed.
+    if (!g_program_family) {
+        std::fputs("qd6: no model family was chosen for the program\n", stderr);
+        std::abort();
+    }
+    return *g_program_family;
+}
+
+void set_program_family(const family::Descriptor& family) { g_program_family = &family; }
 InitialData initial_data;
 CommonData common_data;
 DtmfData dtmf_data;
@@ -72,7 +89,7 @@ void reset_common_data() {
     c.busy_warning_tone = 1;
     c.rotary_pip_tone = 1;
     c.mic_hanger = 0;
-    c.ctcss_reverse_tone = static_cast<uint8_t>(family::THIS_FAMILY.default_ctcss_reverse_tone);
+    c.ctcss_reverse_tone = static_cast<uint8_t>(program_family().default_ctcss_reverse_tone);
     c.side_tone = 1;
     c.mute_override_enable = 1;
     c.group_call_alert = 3;
@@ -91,7 +108,7 @@ void reset_common_data() {
     c.group_tone = 10;
     c.voice_scrambler_code = 0xFF;
     // One flag per group record: family D's one group keeps element 0 only.
-    std::memset(c.tx_tone_enable, 0, family::THIS_FAMILY.group_limit);
+    std::memset(c.tx_tone_enable, 0, program_family().group_limit);
     c.a_position = 1;
     c.emergency_beep = 1;
     c.emergency_switch_timer = 100;

@@ -12,7 +12,10 @@ inline constexpr int MAX_TAGS = 110;
 inline constexpr int ID_MEMORY_COUNT = 10;
 inline constexpr int USER_TONE_COUNT = 15;
 inline constexpr int CHANNELS_PER_GROUP = 100;
-inline constexpr int GROUP_RECORDS = family::THIS_FAMILY.group_limit;  // D: 1, A: 8
+// Group records in the model: as many as the family with the most has. A
+// family with fewer leaves the rest in their defaults (the decoder clamps
+// group_count to the family's group_limit).
+inline constexpr int GROUP_RECORDS = family::most_of_all(&family::Descriptor::group_limit);
 inline constexpr int CTCSS_TONE_COUNT = 50;
 inline constexpr int DCS_CODE_COUNT = 104;
 inline constexpr int DTMF_SPEED_COUNT = 9;
@@ -30,6 +33,13 @@ inline constexpr uint8_t TONE_DCS = 1;
 inline constexpr uint8_t TONE_NONE = 0xFF;
 
 extern uint8_t radio_image[IMAGE_SIZE];
+
+// The model family of the program in the working model: what decode_image
+// clamps to and encode_image writes, what the memory gauge and the rules
+// allow. A programmer fixes it once at start; qd6tool sets it from the file
+// or the radio before it decodes. Nothing in the model changes with it.
+const family::Descriptor& program_family();
+void set_program_family(const family::Descriptor& family);
 
 struct InitialData {
     uint8_t test_mode_enable;        // 0 ON, 1 OFF

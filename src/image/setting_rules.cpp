@@ -24,8 +24,8 @@ constexpr int OFF_TIME_50MS_MAX_DELAY = 9;
 constexpr const char* TONE_DIGITS = "0123456789ABCDF";
 
 struct CodeAlphabet {
-    const char* family_d;
-    const char* family_a;
+    const char* plain;          // tones only
+    const char* with_status;    // a family whose codes may hold S and V
     bool refuses_group_tone;  // the radio could not tell its own group call apart
 };
 
@@ -153,10 +153,8 @@ int id_memory_code_length(const char* text, int len, bool selcall) {
 }
 
 const char* selcall_code_alphabet(CodeKind code) {
-    if constexpr (family::IS_A)
-        return alphabet(code).family_a;
-    else
-        return alphabet(code).family_d;
+    const CodeAlphabet& a = alphabet(code);
+    return program_family().has_status_digits ? a.with_status : a.plain;
 }
 
 Rule selcall_code_check(CodeKind code, const char* text, int group_tone, int* length) {

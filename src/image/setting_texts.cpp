@@ -99,7 +99,7 @@ void show_menu_number(int v, char* out) {
 }
 
 void show_channel_number(int v, char* out) {
-    if (family::IS_D && v == family::CHANNEL_LIMIT)
+    if (program_family().has_aux_channel && v == program_family().channel_limit)
         std::snprintf(out, OUT, "AUX");
     else
         std::snprintf(out, OUT, "%02d", v);

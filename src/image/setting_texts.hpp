@@ -98,7 +98,9 @@ inline constexpr const char* LABEL_FREQUENCY_RANGE = "FREQUENCY RANGE(MHz) :";
 inline constexpr const char* LABEL_CHANNEL_STEP = "CHANNEL STEP(kHz)    :";
 inline constexpr const char* LABEL_BUSY_LED = "BUSY LED             :";
 inline constexpr const char* LABEL_BUSY_WARNING_TONE = "BUSY WARNING TONE    :";
-inline constexpr const char* LABEL_PIP_TONE = family::IS_D ? "ROTARY PIP TONE      :" : "KEY PUSH PIP TONE    :";
+constexpr const char* label_pip_tone(const family::Descriptor& f) {
+    return f.pip_tone_on_rotary ? "ROTARY PIP TONE      :" : "KEY PUSH PIP TONE    :";
+}
 inline constexpr const char* LABEL_MUTE_OVERRIDE = "MUTE OVERRIDE ENABLE :";
 inline constexpr const char* LABEL_TX_TIMEOUT = "TX TIMEOUT TIME(sec) :";
 inline constexpr const char* LABEL_TX_INHIBIT = "TX INHIBIT TIME(sec) :";
@@ -165,8 +167,9 @@ inline constexpr const char* LABEL_CALL_TAG = "CALL TAG             :";
 inline constexpr const char* LABEL_STATUS_TAG = "STATUS TAG           :";
 // Page 4.
 inline constexpr const char* LABEL_GROUP_NUMBER = "GROUP NUMBER(1-8)       :";
-inline constexpr const char* LABEL_CHANNEL_NUMBER =
-    family::IS_D ? "CHANNEL NUMBER(01-15,A) :" : "CHANNEL NUMBER(01-99)   :";
+constexpr const char* label_channel_number(const family::Descriptor& f) {
+    return f.has_aux_channel ? "CHANNEL NUMBER(01-15,A) :" : "CHANNEL NUMBER(01-99)   :";
+}
 inline constexpr const char* LABEL_RX_FREQUENCY = "RX FREQUENCY (MHz)      :";
 inline constexpr const char* LABEL_TX_FREQUENCY = "TX FREQUENCY (MHz)      :";
 inline constexpr const char* LABEL_TONE_SELECT = "CTCSS/DCS SELECT        :";

@@ -68,8 +68,9 @@ bool reply_bytes(const uint8_t* line, size_t len, uint8_t* out, size_t count) {
 
 // ---- LinkSession -------------------------------------------------------------
 
-LinkSession::LinkSession(platform::SerialLine& line, platform::Clock& clock, LinkProgress progress)
-    : line_(line), clock_(clock), progress_(std::move(progress)) {}
+LinkSession::LinkSession(platform::SerialLine& line, platform::Clock& clock, const family::Descriptor& family,
+                         LinkProgress progress)
+    : line_(line), clock_(clock), family_(family), progress_(std::move(progress)) {}
 
 uint32_t LinkSession::ticks() { return platform::ticks_at_ms(clock_.now_ms()); }
 
@@ -311,7 +312,7 @@ int LinkSession::read_byte(uint16_t addr, uint8_t& out) {
 
 int LinkSession::write_byte(uint16_t addr, uint8_t value) {
     // Some radios take whole blocks only.
-    if (!family::THIS_FAMILY.writes_single_bytes) return -1;
+    if (!family_.writes_single_bytes) return -1;
     pause(BLOCK_PAUSE_MS);
     uint8_t frame[10];
     size_t n = build_frame(frame, "110", addr, &value, 1);
@@ -410,7 +411,7 @@ int serial_open() {
     g_session.reset();
     if (g_test_line) {
         g_test_line->drain();
-        g_session.emplace(*g_test_line, platform::clock(), g_progress);
+        g_session.emplace(*g_test_line, platform::clock(), program_family(), g_progress);
         return 0;
     }
     std::string path = platform::serial_device_path(com_port);
@@ -427,7 +428,7 @@ int serial_open() {
         return -1;
     }
     g_port.drain();
-    g_session.emplace(g_port, platform::clock(), g_progress);
+    g_session.emplace(g_port, platform::clock(), program_family(), g_progress);
     return 0;
 }
 
@@ -458,7 +459,7 @@ int link_read_byte(uint16_t addr, uint8_t& out) {
 }
 
 int link_write_byte(uint16_t addr, uint8_t value) {
-    if (!family::THIS_FAMILY.writes_single_bytes) {
+    if (!program_family().writes_single_bytes) {
         // Not even the port is opened for a frame the radio does not take.
         g_reason.clear();
         return -1;

@@ -50,7 +50,9 @@ using LinkProgress = std::function<void(int percent)>;
 // be any kind of SerialLine; the session never opens or closes it.
 class LinkSession {
 public:
-    LinkSession(platform::SerialLine& line, platform::Clock& clock, LinkProgress progress = {});
+    // `family` is the radio's: whether it takes single bytes ("110").
+    LinkSession(platform::SerialLine& line, platform::Clock& clock, const family::Descriptor& family,
+                LinkProgress progress = {});
     LinkSession(const LinkSession&) = delete;
     LinkSession& operator=(const LinkSession&) = delete;
 
@@ -77,6 +79,7 @@ public:
     // True once the line has failed (hung up, vanished): nothing more is sent
     // or read on it.
     bool line_gone() const { return gone_; }
+    const family::Descriptor& family() const { return family_; }
 
     // A flag the caller may raise from anywhere (a signal, another thread):
     // read_image and write_image then stop before their next block and give
@@ -108,6 +111,7 @@ private:
 
     platform::SerialLine& line_;
     platform::Clock& clock_;
+    const family::Descriptor& family_;
     LinkProgress progress_;
     bool gone_ = false;
     const std::atomic<bool>* stop_ = nullptr;

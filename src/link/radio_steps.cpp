@@ -90,7 +90,7 @@ RadioOutcome send_program(const RadioProcedures& radio, const uint8_t (&image)[I
 
 RadioOutcome send_checked_program(const RadioProcedures& radio, const uint8_t (&image)[IMAGE_SIZE], int mode) {
     if (mode != 0) return block_transfer_outcome(radio.write_image(mode), RadioOutcome::write_error);
-    if (family::THIS_FAMILY.writes_single_bytes) {
+    if (radio.family->writes_single_bytes) {
         if (!write_single_bytes(radio, image)) return RadioOutcome::write_error;
     }
     return block_transfer_outcome(radio.write_image(0), RadioOutcome::write_error);

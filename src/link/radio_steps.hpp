@@ -38,6 +38,7 @@ bool is_family_d_data(const uint8_t (&image)[IMAGE_SIZE]);
 // The procedures PROGRAM RADIO uses: the programmers' port, or a session of
 // qd6tool's on a line of its own.
 struct RadioProcedures {
+    const family::Descriptor* family;  // the radio's: whether it takes the single bytes
     std::function<int(uint16_t addr, uint8_t& out)> read_byte;
     std::function<int(uint16_t addr, uint8_t value)> write_byte;
     std::function<int(int mode)> write_image;  // writes the image being sent

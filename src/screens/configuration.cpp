@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "platform/keys.hpp"

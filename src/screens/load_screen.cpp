@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "link/radio_steps.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
@@ -105,6 +105,7 @@ bool accept_data_kind(const uint8_t (&image)[IMAGE_SIZE]) {
 // PROGRAM RADIO's part on the line, through the programmers' port.
 RadioOutcome send_program(int mode) {
     const RadioProcedures port{
+        .family = &program_family(),
         .read_byte = link_read_byte,
         .write_byte = link_write_byte,
         .write_image = [](int m) { return write_image(m); },

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
 #include "tool/commands.hpp"
@@ -343,10 +343,13 @@ static std::string not_a_channel_row(const std::vector<std::string>& cells, size
 
 int apply_csv_text(const std::string& file, const std::string& text, int group, std::ostream& err) {
     const int g = group - 1;
-    const int in_use = std::min<int>(group_count, GROUP_RECORDS);
-    if (g < 0 || g >= GROUP_RECORDS || g > in_use) {
-        err << "qd6tool: --group " << group << ": allowed 1 to " << std::min(in_use + 1, GROUP_RECORDS)
-            << (family::IS_D ? " (family D has one group)" : " (a new group follows the last)") << "\n";
+    const int limit = program_family().group_limit;
+    const int in_use = std::min<int>(group_count, limit);
+    if (g < 0 || g >= limit || g > in_use) {
+        err << "qd6tool: --group " << group << ": allowed 1 to " << std::min(in_use + 1, limit)
+            << (limit == 1 ? std::string(" (family ") + program_family().letter + " has one group)"
+                           : std::string(" (a new group follows the last)"))
+            << "\n";
         return EXIT_USAGE;
     }
     // The group's channels become the rows. A row whose Location is one of

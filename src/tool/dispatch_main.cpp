@@ -1,9 +1,13 @@
 // qd6tool: the user's command; runs the family build the program is for.
 #include <iostream>
 
+#include "family/family.hpp"
+#include "image/model.hpp"
 #include "tool/dispatch.hpp"
 
 int main(int argc, char** argv) {
+    // The dispatcher reads program files before it knows their family.
+    set_program_family(family::FAMILY_A);
     tool::Options o;
     if (int rc = tool::parse_command_line(argc, argv, o, std::cout, std::cerr); rc >= 0) return rc;
     std::string error;

@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/setting_rules.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "storage/program_file.hpp"

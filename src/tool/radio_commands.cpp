@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "link/radio_link.hpp"
 #include "link/radio_steps.hpp"
@@ -160,7 +160,7 @@ private:
             r_.result = without_port(line.error(), r_.port);
             return;
         }
-        LinkSession session(line, platform::clock(), [this](int) { block_done(); });
+        LinkSession session(line, platform::clock(), program_family(), [this](int) { block_done(); });
         session_ = &session;
         session.set_stop_flag(&g_stop);
         switch (job_.kind) {
@@ -318,6 +318,7 @@ private:
 
     RadioProcedures procedures(LinkSession& s) {
         return {
+            .family = &s.family(),
             .read_byte = [&s](uint16_t a, uint8_t& v) { return s.read_byte(a, v); },
             .write_byte = [&s](uint16_t a, uint8_t v) { return s.write_byte(a, v); },
             .write_image = [&s, this](int mode) { return s.write_image(*job_.image, mode); },
@@ -357,7 +358,7 @@ public:
                 continue;
             }
             RadioWork* current = nullptr;
-            LinkSession session(line, platform::clock(), [&current](int) {
+            LinkSession session(line, platform::clock(), program_family(), [&current](int) {
                 if (current) current->block_done();
             });
             session.set_stop_flag(&g_stop);

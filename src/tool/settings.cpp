@@ -9,7 +9,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/setting_book.hpp"
 #include "image/setting_rules.hpp"
@@ -393,7 +393,7 @@ const std::vector<Section>& common_sections() {
              .choices = st::BUSY_LED_CHOICES},
             {.key = "busy_warning_tone", .label = st::LABEL_BUSY_WARNING_TONE, ACCESS(CommonData::busy_warning_tone),
              .choices = st::BUSY_WARNING_CHOICES},
-            off_on(family::IS_D ? "rotary_pip_tone" : "key_push_pip_tone", st::LABEL_PIP_TONE,
+            off_on(family::IS_D ? "rotary_pip_tone" : "key_push_pip_tone", st::label_pip_tone(program_family()),
                    get_field<&CommonData::rotary_pip_tone>, set_field<&CommonData::rotary_pip_tone>),
             off_on("mute_override_enable", st::LABEL_MUTE_OVERRIDE, get_field<&CommonData::mute_override_enable>,
                    set_field<&CommonData::mute_override_enable>),

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 
 namespace tool {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 
 namespace tool {

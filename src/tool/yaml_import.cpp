@@ -10,7 +10,7 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
@@ -774,7 +774,7 @@ void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
 }
 
 void Importer::groups_of(const YAML::Node& list) {
-    if (!is_seq(list, "groups", GROUP_RECORDS)) return;
+    if (!is_seq(list, "groups", program_family().group_limit)) return;
     const int base_groups = std::min<int>(group_count, GROUP_RECORDS);
     int base_counts[GROUP_RECORDS];
     for (int g = 0; g < GROUP_RECORDS; ++g) base_counts[g] = g < base_groups ? groups[g].channel_count : 0;

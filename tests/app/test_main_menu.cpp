@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"

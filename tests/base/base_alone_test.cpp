@@ -35,7 +35,7 @@ TEST(BaseAlone, ReadARadioAndKeepItAsAProgramFile) {
     platform::SerialPort port;
     ASSERT_TRUE(port.open(radio.device_path())) << port.error();
     int blocks = 0;
-    LinkSession session(port, platform::clock(), [&](int) { ++blocks; });
+    LinkSession session(port, platform::clock(), program_family(), [&](int) { ++blocks; });
     ASSERT_EQ(session.read_image(radio_image), 0);
     EXPECT_EQ(blocks, 128);
     port.close();

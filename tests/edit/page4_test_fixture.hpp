@@ -11,7 +11,7 @@
 #include "app/main_menu.hpp"
 #include "edit/page4_cursor.hpp"
 #include "edit/pages.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"

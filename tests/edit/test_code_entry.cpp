@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "edit/code_entry.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"

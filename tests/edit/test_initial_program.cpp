@@ -8,7 +8,7 @@
 
 #include "app/main_menu.hpp"
 #include "edit/initial_program.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"

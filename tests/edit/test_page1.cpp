@@ -7,7 +7,7 @@
 #include "edit/page_tables.hpp"
 #include "edit/pages.hpp"
 #include "edit_page_fixture.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 
 using namespace edit_testing;
 using testing_support::keys;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "edit/pages.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"

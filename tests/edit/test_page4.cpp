@@ -1,5 +1,6 @@
 // EDIT PROGRAM page 4: layout, groups and channels created by number,
 // frequency entry and the tone settings.
+#include "family/this_family.hpp"
 #include "page4_test_fixture.hpp"
 
 using namespace page4_testing;

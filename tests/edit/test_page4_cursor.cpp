@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/page4_cursor.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 
 using namespace channel_cursor;
 

@@ -1,5 +1,6 @@
 // EDIT PROGRAM page 4: the channel status settings with their rules, and
 // deleting channels and groups.
+#include "family/this_family.hpp"
 #include "page4_test_fixture.hpp"
 
 using namespace page4_testing;

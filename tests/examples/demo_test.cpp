@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo_program.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "app/main_menu.hpp"
 #include "screens/save_load.hpp"
 #include "image/model.hpp"

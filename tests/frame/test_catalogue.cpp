@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "link/radio_steps.hpp"
 

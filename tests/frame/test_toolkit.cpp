@@ -7,7 +7,7 @@
 
 #include "app/main_menu.hpp"
 #include "edit/page4_channels.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/memory.hpp"

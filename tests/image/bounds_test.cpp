@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"

@@ -1,3 +1,4 @@
+#include "family/this_family.hpp"
 #include "image/image_support.hpp"
 
 #include <algorithm>

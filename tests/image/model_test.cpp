@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "family/this_family.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
 

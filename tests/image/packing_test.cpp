@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/clock.hpp"

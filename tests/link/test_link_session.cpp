@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "link/link_fixture.hpp"
 #include "link/radio_link.hpp"
@@ -92,7 +92,7 @@ TEST_F(LinkSessionTest, TwoReadsAtOnceOnTheProgramsClockBringBothImages) {
     const std::vector<uint8_t> working_image(radio_image, radio_image + IMAGE_SIZE);
 
     run_at_once([&](Station& s) {
-        LinkSession session(s.port, program_clock, [&s](int percent) { s.progress.push_back(percent); });
+        LinkSession session(s.port, program_clock, program_family(), [&s](int percent) { s.progress.push_back(percent); });
         std::memset(s.image, 0, sizeof s.image);
         s.result = session.read_image(s.image);
     });
@@ -117,7 +117,7 @@ TEST_F(LinkSessionTest, TwoWritesAtOnceEachOnItsOwnClock) {
         SkipClock clock;  // this thread's alone
         const qd6sim::Eeprom program = pattern_image(static_cast<uint8_t>(s.seed + 40));
         std::memcpy(s.image, program.data(), IMAGE_SIZE);
-        LinkSession session(s.port, clock, [&s](int percent) { s.progress.push_back(percent); });
+        LinkSession session(s.port, clock, program_family(), [&s](int percent) { s.progress.push_back(percent); });
         s.result = session.write_image(s.image, 0);
     });
 
@@ -136,8 +136,8 @@ TEST_F(LinkSessionTest, TwoWritesAtOnceEachOnItsOwnClock) {
 
 TEST_F(LinkSessionTest, ByteProceduresAndAFailedLineStayWithTheirSession) {
     SkipClock clock;
-    LinkSession first(stations[0]->port, clock);
-    LinkSession second(stations[1]->port, clock);
+    LinkSession first(stations[0]->port, clock, program_family());
+    LinkSession second(stations[1]->port, clock, program_family());
     uint8_t value = 0;
     ASSERT_EQ(first.read_byte(0x010, value), 0);
     EXPECT_EQ(value, stations[0]->radio.eeprom()[0x010]);

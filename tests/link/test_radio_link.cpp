@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "app/main_menu.hpp"
 #include "image/codec.hpp"

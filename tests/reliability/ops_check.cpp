@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "image/codec.hpp"
 #include "link/radio_link.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "image/codec.hpp"
 #include "link/radio_link.hpp"

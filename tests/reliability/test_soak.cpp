@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/clock.hpp"

@@ -1,6 +1,6 @@
 // LOAD PROGRAM FROM DISK driven by keys, and the round trip through SAVE.
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/model.hpp"
 #include "screens/save_load.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"

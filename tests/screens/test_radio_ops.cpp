@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "app/main_menu.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/codec.hpp"

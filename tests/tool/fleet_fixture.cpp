@@ -15,7 +15,7 @@
 #include <regex>
 #include <sstream>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "storage/program_file.hpp"

@@ -2,7 +2,7 @@
 // the channel page would refuse reported by their row number.
 #include "tool/tool_fixture.hpp"
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 
 namespace tool_test {

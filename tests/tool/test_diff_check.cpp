@@ -5,7 +5,7 @@
 #include <yaml-cpp/yaml.h>
 #include <cstring>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 
 namespace tool_test {

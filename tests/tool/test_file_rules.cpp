@@ -7,7 +7,7 @@
 #include <functional>
 #include <yaml-cpp/yaml.h>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "tool/commands.hpp"
 #include "tool/program_files.hpp"
 

@@ -10,7 +10,7 @@
 #include <streambuf>
 #include <unistd.h>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "tool/commands.hpp"
 
 namespace tool_test {

@@ -12,7 +12,7 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "storage/program_file.hpp"

@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "link/radio_link.hpp"
 #include "tool/settings.hpp"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "tool/cli.hpp"
 #include "tool/commands.hpp"

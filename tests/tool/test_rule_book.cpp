@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "edit/page_tables.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/setting_book.hpp"
 #include "platform/keys.hpp"
 #include "tool/settings.hpp"

@@ -1,7 +1,7 @@
 // show: the screens' labels and value texts, for both families.
 #include "tool/tool_fixture.hpp"
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 
 #include <filesystem>
 #include <sstream>

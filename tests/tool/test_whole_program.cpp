@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <yaml-cpp/yaml.h>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "storage/program_file.hpp"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "storage/program_file.hpp"

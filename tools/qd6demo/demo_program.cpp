@@ -8,7 +8,7 @@
 #include "edit/code_entry.hpp"
 #include "edit/page4_channels.hpp"
 #include "edit/tags.hpp"
-#include "family/family.hpp"
+#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
