@@ -61,7 +61,7 @@ test-sanitize:
 # The benchmarks: a release build of their own, then one table, written to
 # BENCH_RESULTS (bench/RESULTS.md is the table kept with the sources).
 BENCH_TARGETS = qd6a qd6d qd6sim qd6bench_link_a qd6bench_link_d qd6bench_term qd6bench_codec_a qd6bench_codec_d \
-	qd6tool qd6tool-a qd6tool-d qd6bench_tool_a qd6bench_tool_d
+	qd6tool qd6bench_tool_a qd6bench_tool_d
 BENCH_RESULTS ?= build-bench/RESULTS.md
 bench:
 	@$(DEPS) build benchmarks

@@ -16,7 +16,7 @@ B="$BUILD/bench"
 SIM="$BUILD/tools/qd6sim/qd6sim"
 for f in "$SIM" "$BUILD/qd6a" "$BUILD/qd6d" "$B/qd6bench_link_a" "$B/qd6bench_link_d" \
          "$B/qd6bench_term" "$B/qd6bench_codec_a" "$B/qd6bench_codec_d" \
-         "$BUILD/qd6tool" "$BUILD/qd6tool-a" "$BUILD/qd6tool-d" "$B/qd6bench_tool_a" "$B/qd6bench_tool_d"; do
+         "$BUILD/qd6tool" "$B/qd6bench_tool_a" "$B/qd6bench_tool_d"; do
     [ -x "$f" ] || { echo "run_bench.sh: $f is missing (make bench builds it)" >&2; exit 1; }
 done
 

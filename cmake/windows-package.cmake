@@ -6,7 +6,7 @@
 # Start menu's launcher starts in %LOCALAPPDATA%\qd6\programs, where the
 # programs it saves are kept.
 set(QD6_WINDOWS_PROGRAMS qd6 qd6a qd6d)
-foreach(t qd6tool qd6tool-a qd6tool-d)
+foreach(t qd6tool)
   if(TARGET ${t})
     list(APPEND QD6_WINDOWS_PROGRAMS ${t})
   endif()

@@ -1,7 +1,6 @@
 # `make install` (cmake --install) and `make package` (CPack): the commands in
 # bin (the launcher starts qd6a and qd6d from the directory that holds it),
-# qd6tool's family builds as helpers in libexec/qd6, the manual pages
-# compressed, qd6tool's shell completions, and in the doc directory the
+# the manual pages compressed, qd6tool's shell completions, and in the doc directory the
 # README, the demo programs, the copyright and the changelog.
 set(QD6_COMMANDS qd6a qd6d)
 foreach(t qd6 qd6sim qd6tool)
@@ -10,9 +9,6 @@ foreach(t qd6 qd6sim qd6tool)
   endif()
 endforeach()
 install(TARGETS ${QD6_COMMANDS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET qd6tool)
-  install(TARGETS qd6tool-a qd6tool-d RUNTIME DESTINATION ${QD6_HELPER_INSTALL_DIR})
-endif()
 
 # Manual pages, gzipped without a time stamp; qd6a and qd6d have qd6's.
 set(QD6_MAN_DIR ${CMAKE_BINARY_DIR}/man)
@@ -51,7 +47,6 @@ add_custom_command(OUTPUT ${QD6_CHANGELOG}
 add_custom_target(installed ALL DEPENDS ${QD6_MAN_FILES} ${QD6_CHANGELOG})
 add_dependencies(installed ${QD6_COMMANDS})
 if(TARGET qd6tool)
-  add_dependencies(installed qd6tool-a qd6tool-d)
   set(QD6_COMPLETIONS ${CMAKE_CURRENT_LIST_DIR}/completions)
   install(FILES ${QD6_COMPLETIONS}/qd6tool.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
           RENAME qd6tool)

@@ -25,13 +25,13 @@ endforeach()
 
 # qd6tool's file commands in-process (the radio commands are tried end to
 # end, tests/e2e/wine/).
-if(TARGET qd6tool_a)
+if(TARGET qd6toolcore)
   foreach(fam a d)
     add_executable(qd6_tool_tests_${fam}
       tool/tool_fixture.cpp image/image_support.cpp tool/test_yaml.cpp tool/test_diff_check.cpp tool/test_csv.cpp
       tool/test_import_hardening.cpp support/fixture.cpp)
     target_include_directories(qd6_tool_tests_${fam} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(qd6_tool_tests_${fam} PRIVATE qd6tool_${fam} qd6chosen_${fam} GTest::gtest GTest::gtest_main)
+    target_link_libraries(qd6_tool_tests_${fam} PRIVATE qd6toolcore qd6chosen_${fam} GTest::gtest GTest::gtest_main)
     add_test(NAME tool_${fam} COMMAND qd6_tool_tests_${fam})
     set_tests_properties(tool_${fam} PROPERTIES TIMEOUT 300)
   endforeach()

@@ -46,6 +46,7 @@ struct Descriptor {
     bool clips_overflowing_group;  // decoding cuts a group's record back to the channels there are
     bool has_selcall_tags;         // status and call tags of the selcall menus
     bool has_status_digits;        // selcall codes may hold S (status) and V (variable)
+    bool edits_id_memories;        // page 2 edits the ID memories (else the EMERGENCY settings)
     bool pip_tone_on_rotary;       // the PIP tone sounds for the rotary switch, not for key pushes
     bool has_channel_tags;         // CHANNEL TAG on page 4
     bool menu_has_shell;           // F1 on the main menu: a command shell

@@ -2,6 +2,8 @@
 // once and asks the descriptor it is given (or the working model's,
 // program_family()) for what differs.
 #pragma once
+#include <iterator>
+
 #include "family/descriptor.hpp"
 #include "family/family_a.hpp"
 #include "family/family_d.hpp"
@@ -19,6 +21,13 @@ constexpr int most_of_all(Member member) {
     for (const Descriptor* d : FAMILIES)
         if (d->*member > most) most = d->*member;
     return most;
+}
+
+// Where a descriptor stands in FAMILIES: for tables kept once per family.
+inline int index_of(const Descriptor& d) {
+    for (int i = 0; i < static_cast<int>(std::size(FAMILIES)); ++i)
+        if (FAMILIES[i] == &d) return i;
+    return 0;
 }
 
 // The descriptor of a family letter, either case ('a', 'D'); null for any other.

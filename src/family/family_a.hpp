@@ -42,6 +42,7 @@ inline constexpr Descriptor FAMILY_A{
     .clips_overflowing_group = false,
     .has_selcall_tags = true,
     .has_status_digits = true,
+    .edits_id_memories = true,
     .pip_tone_on_rotary = false,
     .has_channel_tags = true,
     .menu_has_shell = false,

@@ -25,6 +25,7 @@ inline constexpr Descriptor FAMILY_D{
     .clips_overflowing_group = true,
     .has_selcall_tags = false,
     .has_status_digits = false,
+    .edits_id_memories = false,
     .pip_tone_on_rotary = true,
     .has_channel_tags = false,
     .menu_has_shell = true,

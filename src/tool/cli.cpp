@@ -23,7 +23,7 @@ constexpr const char* FOOTER = "Exit status: 0 ok, 1 a difference or a problem f
 
 // Where a command takes its model family from when --family is not given.
 constexpr const char* FROM_THE_FILE = "default: from the file";
-constexpr const char* RADIO_FAMILY = "default: a";
+constexpr const char* RADIO_FAMILY = "default: what the radio's data say";
 
 constexpr size_t HELP_WIDTH = 79;
 

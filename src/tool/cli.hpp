@@ -25,6 +25,9 @@ struct Options {
     int mode = 0;                     // --mode: 0 leaves the factory data, 1 writes all
     bool no_backup = false;
     bool force = false;               // read: keep data of the other family
+    // Not on the command line: no --family and no file, so each radio's own
+    // data say its family (read, clone).
+    bool family_from_radio = false;
     std::string name, address, comment;  // read: header texts of the file written
     // TLS lines: the server's CA and this side's certificate and key, over
     // the ports file's host lines for every TLS line of the run.

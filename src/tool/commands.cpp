@@ -2,11 +2,12 @@
 
 #include <ostream>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/model.hpp"
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"
 #include "tool/radio_commands.hpp"
+#include "tool/family_choice.hpp"
 #include "tool/findings.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
@@ -25,14 +26,15 @@ namespace tool {
 
 namespace {
 
-const char OWN_FAMILY = static_cast<char>(family::LETTER);
+char own_family() { return program_family().letter; }
 
-// A program file of the other family is read only when --family says so.
+// A program file of another family than the command's is read only when
+// --family says so.
 int check_family(const Options& o, const std::string& path, char found, std::ostream& err) {
-    if (found == OWN_FAMILY || !o.family.empty()) return EXIT_OK;
-    err << "qd6tool: " << path << ": a family " << found << " program, and this build reads family " << OWN_FAMILY
-        << " (run qd6tool, which chooses, or give --family " << static_cast<char>(OWN_FAMILY + 'a' - 'A')
-        << " to read it as family " << OWN_FAMILY << ")\n";
+    const char own = own_family();
+    if (found == own || !o.family.empty()) return EXIT_OK;
+    err << "qd6tool: " << path << ": a family " << found << " program, and the command reads family " << own
+        << " (give --family " << static_cast<char>(own + 'a' - 'A') << " to read it as family " << own << ")\n";
     return EXIT_USAGE;
 }
 
@@ -61,7 +63,7 @@ int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostre
 
 int apply_yaml_text(const Options& o, const std::string& path, const std::string& text, bool rules, std::ostream& err,
                     bool* model_changed) {
-    if (const char f = yaml_family(text); f && !o.family.empty() && f != OWN_FAMILY) {
+    if (const char f = yaml_family(text); f && !o.family.empty() && f != own_family()) {
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
@@ -137,8 +139,9 @@ int run_show(const Options& o, std::ostream& out, std::ostream& err) {
 }
 
 int run_command(const Options& o, std::ostream& out, std::ostream& err) {
-    if (!o.family.empty() && o.family[0] != OWN_FAMILY + 'a' - 'A') {
-        err << "qd6tool: this build is for family " << OWN_FAMILY << "; run qd6tool --family " << o.family << "\n";
+    if (!o.family.empty() && o.family[0] != own_family() + 'a' - 'A') {
+        err << "qd6tool: the program in memory is family " << own_family() << "; --family " << o.family
+            << " cannot run on it\n";
         return EXIT_USAGE;
     }
     if (o.command == "show") return run_show(o, out, err);
@@ -160,12 +163,27 @@ int run_command(const Options& o, std::ostream& out, std::ostream& err) {
     return EXIT_USAGE;
 }
 
-int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-    Options o;
-    int rc = parse_command_line(argc, argv, o, out, err);
-    if (rc < 0) rc = run_command(o, out, err);
-    // Output that did not reach standard output (a full disk, a closed pipe)
-    // is a failure, whatever the command found.
+namespace {
+
+// Chooses the command's family (--family, the file, or each radio's own)
+// and runs it: the exit status.
+int run_in_its_family(Options& o, std::ostream& out, std::ostream& err) {
+    std::string error;
+    const family::Descriptor* chosen = family_for_command(o, error);
+    if (!chosen && !error.empty()) {
+        err << "qd6tool: " << printable(error) << "\n";
+        return EXIT_USAGE;
+    }
+    o.family_from_radio = !chosen;
+    // The commands on radios alone start from a program of the first family;
+    // each radio's data say its own before anything is decoded.
+    set_program_family(chosen ? *chosen : *family::FAMILIES[0]);
+    return run_command(o, out, err);
+}
+
+// Output that did not reach standard output (a full disk, a closed pipe) is
+// a failure, whatever the command found.
+int with_output_checked(int rc, std::ostream& out, std::ostream& err) {
     if (!out.fail()) {
         errno = 0;
         out.flush();
@@ -175,6 +193,22 @@ int family_main(int argc, const char* const* argv, std::ostream& out, std::ostre
         return EXIT_USAGE;
     }
     return rc;
+}
+
+}  // namespace
+
+int tool_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    Options o;
+    int rc = parse_command_line(argc, argv, o, out, err);
+    if (rc < 0) rc = run_in_its_family(o, out, err);
+    return with_output_checked(rc, out, err);
+}
+
+int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+    Options o;
+    int rc = parse_command_line(argc, argv, o, out, err);
+    if (rc < 0) rc = run_command(o, out, err);
+    return with_output_checked(rc, out, err);
 }
 
 }  // namespace tool

@@ -1,4 +1,4 @@
-// The commands of qd6tool's family builds. Each returns the exit status and
+// The commands of qd6tool. Each returns the exit status and
 // writes its errors on `err`, one line each.
 #pragma once
 #include <iosfwd>
@@ -49,7 +49,11 @@ int run_import_csv(const Options& o, std::ostream& out, std::ostream& err);
 
 // Runs the command of a parsed command line.
 int run_command(const Options& o, std::ostream& out, std::ostream& err);
-// The whole family build: parse, then run.
+// qd6tool: parse, choose the command's family (--family, its file, or each
+// radio's own data), then run.
+int tool_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// Parse, then run in the working model's family as it is (the tests'
+// entry: their program has its family already).
 int family_main(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 }  // namespace tool

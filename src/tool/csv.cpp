@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
 #include "tool/commands.hpp"
@@ -85,7 +85,7 @@ void duplex_columns(const ChannelRecord& ch, Row& r) {
 
 std::string csv_row(int location, const ChannelRecord& ch, const std::string& comment, std::ostream& err, bool& lossy) {
     Row r;
-    if constexpr (family::IS_A)
+    if (program_family().has_channel_tags)
         if (static_cast<uint8_t>(ch.channel_tag[0]) != 0xFF) r.name = trim(fixed_text(ch.channel_tag, 8));
     if (!tone_columns(ch, r)) {
         err << "qd6tool: " << comment << ": RX and TX tones differ; the CSV row has the TX tone only\n";
@@ -238,7 +238,7 @@ bool channel_of_row(const std::map<std::string, std::string>& cell, ChannelRecor
         ch.rx_tone_index = ch.tx_tone_index = 0;
         ch.rx_dcs_phase = ch.tx_dcs_phase = 0;
     }
-    if constexpr (family::IS_A) {
+    if (program_family().has_channel_tags) {
         // An empty Name leaves the tag as it was: no tag for a new channel.
         const std::string name = get("Name");
         if (!name.empty()) {
@@ -285,8 +285,8 @@ std::string finding_id(const Finding& f, int g, const std::vector<int>& base_of)
 bool room_for_channel(int g) {
     int total = 0;
     for (int k = 0; k < std::min<int>(group_count, GROUP_RECORDS); ++k) total += groups[k].channel_count;
-    if (total >= family::CHANNEL_LIMIT) return false;
-    if (groups[g].channel_count >= (family::IS_D ? family::CHANNEL_LIMIT : 99)) return false;
+    if (total >= program_family().channel_limit) return false;
+    if (groups[g].channel_count >= program_family().channel_number_limit) return false;
     return setting_rules::program_bytes() + 16 <= IMAGE_SIZE;
 }
 
@@ -401,8 +401,8 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         ChannelRecord ch = from ? base_channels[static_cast<size_t>(from - 1)] : groups[g].channels[groups[g].channel_count];
         std::string why;
         if (!room_for_channel(g)) {
-            why = "no room for another channel (at most " + std::to_string(family::IS_D ? family::CHANNEL_LIMIT : 99) +
-                  " in a group, " + std::to_string(family::CHANNEL_LIMIT) + " in all, and the memory left)";
+            why = "no room for another channel (at most " + std::to_string(program_family().channel_number_limit) +
+                  " in a group, " + std::to_string(program_family().channel_limit) + " in all, and the memory left)";
         } else if (channel_of_row(cell, ch, why)) {
             groups[g].channels[groups[g].channel_count++] = ch;
             ++total_channel_count;
@@ -462,7 +462,7 @@ int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
             err << "qd6tool: " << o.base << ": " << error << "\n";
             return EXIT_USAGE;
         }
-        if (family_of_image(base.image) != family::LETTER && o.family.empty()) {
+        if (family_of_image(base.image) != program_family().letter && o.family.empty()) {
             err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
             return EXIT_USAGE;
         }

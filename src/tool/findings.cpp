@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/setting_rules.hpp"
@@ -106,18 +106,18 @@ void check_common() {
                "written as 0 while BATTERY SAVE ENABLE is OFF");
     if (c.ctcss_reverse_tone != 0)
         report({"common.ctcss_reverse_tone"}, "ON", "the radio is always sent OFF");
-    if constexpr (family::IS_D) {
-        if (c.a_position == 2 && groups[0].channel_count < family::CHANNEL_LIMIT)
+    if (program_family().has_aux_channel) {
+        if (c.a_position == 2 && groups[0].channel_count < program_family().channel_limit)
             report({"common.a_position", "groups"}, "AUX CH", "needs the AUX channel (channel 16)");
     }
 }
 
 void check_dtmf() {
     for (const Section& sec : dtmf_sections()) {
-        const bool own_map = family::IS_A && std::string(sec.key) == "end_of_tx_tone";
+        const bool own_map = std::string(sec.key) == "end_of_tx_tone";
         check_scalars(own_map ? "dtmf.end_of_tx_tone." : "dtmf.", sec.scalars);
     }
-    if constexpr (family::IS_A) {
+    if (program_family().edits_id_memories) {
         for (int i = 0; i < ID_MEMORY_COUNT; ++i) {
             const IdMemory& m = dtmf_data.id_memory[i];
             const std::string key = "dtmf.id_memories." + std::to_string(i) + ".code";
@@ -177,7 +177,7 @@ void check_menu(int m) {
               menu.autocall_repeat_enable ? "ON" : "OFF", sr::autocall_repeat_check(menu, menu.autocall_repeat_enable));
     find_rule({prefix + "post_lead_tone_gap", prefix + "lead_tone_number"}, menu.post_lead_tone_gap ? "ON" : "OFF",
               sr::post_lead_tone_gap_check(menu, menu.post_lead_tone_gap), "needs a LEAD TONE NUMBER");
-    if constexpr (family::IS_A) {
+    if (program_family().has_selcall_tags) {
         for (uint8_t kind_of_tag : {uint8_t{0}, uint8_t{1}}) {
             std::set<int> seen;
             const int highest = kind_of_tag == 0 ? 9 : 99;
@@ -256,10 +256,11 @@ void check_channel(int g, int c) {
         }
         find_rule(keys, "ON", sr::emergency_check(g, c));
     }
-    if constexpr (family::IS_D) {
-        if (c == family::CHANNEL_LIMIT - 1 && (ch.pri1_channel_flag || ch.pri2_channel_flag))
+    if (program_family().has_aux_channel) {
+        const int aux = program_family().channel_limit - 1;
+        if (c == aux && program_family().has_priority_channels && (ch.pri1_channel_flag || ch.pri2_channel_flag))
             report({prefix + "priority_channel"}, ch.pri1_channel_flag ? "PRI1" : "PRI2", "the AUX channel cannot be a priority channel");
-        if (c == family::CHANNEL_LIMIT - 1 && ch.memory_channel)
+        if (c == aux && program_family().has_memory_channel_mask && ch.memory_channel)
             report({prefix + "memory_channel"}, "ON", "the AUX channel cannot be a memory channel");
     }
 }
@@ -272,15 +273,16 @@ void check_groups() {
         const std::string prefix = "groups." + std::to_string(g + 1);
         total += gr.channel_count;
         if (gr.channel_count == 0) report({prefix, "groups"}, "0", "a group without channels");
-        if (gr.channel_count > (family::IS_D ? family::CHANNEL_LIMIT : 99))
+        if (gr.channel_count > program_family().channel_number_limit)
             report({prefix, "groups"}, std::to_string(gr.channel_count),
-                 "too many channels, allowed " + std::to_string(family::IS_D ? family::CHANNEL_LIMIT : 99));
+                 "too many channels, allowed " + std::to_string(program_family().channel_number_limit));
         if (gr.emergency_channel != NOT_SET && (gr.emergency_channel == 0 || gr.emergency_channel > gr.channel_count))
             report({prefix, "groups"}, std::to_string(gr.emergency_channel), "the emergency channel does not exist");
         for (int c = 0; c < std::min<int>(gr.channel_count, CHANNELS_PER_GROUP); ++c) check_channel(g, c);
     }
-    if (total > family::CHANNEL_LIMIT)
-        report({"groups"}, std::to_string(total), "too many channels, allowed " + std::to_string(family::CHANNEL_LIMIT) + " in all");
+    if (total > program_family().channel_limit)
+        report({"groups"}, std::to_string(total),
+               "too many channels, allowed " + std::to_string(program_family().channel_limit) + " in all");
     const int bytes = sr::program_bytes();
     if (bytes > IMAGE_SIZE)
         report({"groups", "selcall.menus"}, std::to_string(bytes) + " bytes",

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "storage/program_file.hpp"
@@ -268,7 +268,7 @@ std::string channel_frequency_text(uint32_t steps, bool tx) { return frequency_t
 
 Node describe_program() {
     Node root = Node::section("", "");
-    root.add(Node::value("family", "MODEL", std::string(1, family::LETTER)));
+    root.add(Node::value("family", "MODEL", std::string(1, program_family().letter)));
     root.add(describe_header());
     Node& factory = root.add(Node::section("factory", "INITIAL PROGRAM"));
     add_scalars(factory, factory_sections()[0].scalars);
@@ -277,7 +277,7 @@ Node describe_program() {
     Node& dtmf = root.add(Node::section("dtmf", "EDIT PROGRAM (2/4)"));
     for (const Section& sec : dtmf_sections()) {
         // Family A's END OF TX TONE is one flag per group: a map of its own.
-        const bool own_map = family::IS_A && std::string(sec.key) == "end_of_tx_tone";
+        const bool own_map = std::string(sec.key) == "end_of_tx_tone";
         Node& n = dtmf.add(Node::section(own_map ? sec.key : "", sec.title));
         add_scalars(n, sec.scalars);
     }

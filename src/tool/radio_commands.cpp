@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
@@ -64,7 +64,7 @@ void record_history(const std::vector<const PortRun*>& runs, const std::string& 
         h.when = r.finished_at ? r.finished_at : std::time(nullptr);
         h.port = r.port;
         h.serial = r.serial;
-        h.family = std::string(1, family::LETTER);
+        h.family = std::string(1, r.family ? r.family : program_family().letter);
         h.command = command;
         h.result = r.result;
         h.ok = r.ok;
@@ -108,9 +108,9 @@ int load_program_to_send(const std::string& path, std::ostream& err, LoadedProgr
         err << "qd6tool: " << printable(path) << ": " << error << "\n";
         return EXIT_USAGE;
     }
-    if (family_of_image(file.image) != family::LETTER) {
-        err << "qd6tool: " << printable(path) << ": a program of the other family (run qd6tool, which chooses; "
-            << "qd6tool restore puts a backup back as it is)\n";
+    if (const char found = family_of_image(file.image); found != program_family().letter) {
+        err << "qd6tool: " << printable(path) << ": a family " << found << " program, and --family names family "
+            << program_family().letter << " (qd6tool restore puts a backup back as it is)\n";
         return EXIT_USAGE;
     }
     reset_whole_program();
@@ -198,9 +198,17 @@ bool same_kind_as_program(const uint8_t (&image)[IMAGE_SIZE], const InitialData&
     return same_kind_of_radio(bytes, program);
 }
 
-// The family D data-kind question of READ RADIO, without a screen.
+// Without --family, each radio read says its family by its data.
+void learn_families(const Options& o, const Runs& runs) {
+    if (!o.family_from_radio) return;
+    for (const auto& r : runs)
+        if (r->ok) r->family = family_of_image(r->image);
+}
+
+// The family D data-kind question of READ RADIO, without a screen (with
+// --family d; a radio read without --family is of the family its data say).
 bool accept_data_kind(const PortRun& r, bool force, std::ostream& err) {
-    if (!family::IS_D || is_family_d_data(r.image) || force) return true;
+    if (r.family || !program_family().checks_data_kind || is_family_d_data(r.image) || force) return true;
     err << "qd6tool: " << printable(r.port)
         << ": *** WARNING KL640(EA) DATA ***: the radio holds data of the other family; "
            "nothing kept (--force keeps them, --family a reads them as family A)\n";
@@ -317,6 +325,7 @@ int run_ports(const Options& o, std::ostream& out, std::ostream& err) {
 int run_read(const Options& o, std::ostream& out, std::ostream& err) {
     const Job job = read_job();
     auto runs = run_on_ports(o.ports, job);
+    learn_families(o, runs);
     record_history(runs, "read", err);
     PortRun& r = *runs.front();
     if (!r.ok) return finish(runs, job, o, out);
@@ -354,6 +363,7 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
     all.insert(all.begin(), o.from);
     if (int rc = check_ports(all, err); rc != EXIT_OK) return rc;
     auto source = run_on_ports({o.from}, read_job());
+    learn_families(o, source);
     record_history(source, "clone (source)", err);
     PortRun& s = *source.front();
     const std::string from = printable(s.port);
@@ -365,9 +375,12 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
         err << "qd6tool: " << from << ": " << radio_outcome_name(RadioOutcome::read_data_error) << "; nothing written\n";
         return EXIT_PROBLEM;
     }
-    if (is_family_d_data(s.image) != family::IS_D) {
-        err << "qd6tool: " << from << ": the radio holds family " << (is_family_d_data(s.image) ? 'D' : 'A')
-            << " data: run qd6tool clone --family " << (is_family_d_data(s.image) ? 'd' : 'a') << "\n";
+    // Without --family the source's data say the family of the program cloned.
+    const char found = family_of_image(s.image);
+    if (s.family) set_program_family(*family::by_letter(found));
+    if (found != program_family().letter) {
+        err << "qd6tool: " << from << ": the radio holds family " << found << " data: run qd6tool clone --family "
+            << static_cast<char>(found - 'A' + 'a') << "\n";
         return EXIT_USAGE;
     }
     std::memcpy(radio_image, s.image, sizeof radio_image);

@@ -10,7 +10,7 @@
 #include <set>
 #include <thread>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/bytemap.hpp"
 #include "link/radio_link.hpp"
 #include "link/radio_steps.hpp"
@@ -246,7 +246,7 @@ private:
     // model check but holds the other family's program. (Family A leaves the
     // byte to the factory area, which mode 0 never writes: it tells nothing.)
     void check_data_mark(LinkSession& s) {
-        if (!family::IS_D) return;
+        if (!program_family().checks_data_kind) return;
         const int at = bytemap::DATA_KIND.offset;
         uint8_t radio = r_.image[at];
         if (!r_.read_whole && s.read_byte(static_cast<uint16_t>(at), radio) != 0) return;

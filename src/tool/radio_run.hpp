@@ -31,6 +31,7 @@ struct PortRun {
     std::string backup;          // the file its program before the write went to
     uint8_t image[IMAGE_SIZE] {};  // what was read from it
     bool read_whole = false;
+    char family = 0;             // what its data say, where the run learns it from the radio
     bool wrote_factory_block = false;  // the block of its factory data was sent
     int blocks_written = -1;     // blocks and single bytes sent; -1 when nothing was to be written
     int bytes_written = 0;

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <type_traits>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/bytemap.hpp"
 #include "image/setting_book.hpp"
 #include "image/setting_rules.hpp"
@@ -24,6 +26,23 @@ int current_group_index = 0;
 int current_channel_index = 0;
 
 namespace {
+
+// A table of settings built once for each family, the first time a program
+// of that family asks for it.
+template <class T>
+class PerFamily {
+public:
+    template <class Build>
+    const T& get(Build build) {
+        const int i = family::index_of(program_family());
+        std::call_once(once_[i], [&] { tables_[i] = build(); });
+        return tables_[i];
+    }
+
+private:
+    std::once_flag once_[std::size(family::FAMILIES)];
+    T tables_[std::size(family::FAMILIES)];
+};
 
 // ---- access to the model's bytes ----
 
@@ -347,7 +366,8 @@ std::string allowed_text(const Scalar& s) {
 }
 
 const std::vector<Section>& factory_sections() {
-    static const std::vector<Section> sections = [] {
+    static PerFamily<std::vector<Section>> sections;
+    return sections.get([] {
         std::vector<Scalar> v = {
             {.key = "test_mode_enable", .label = st::LABEL_TEST_MODE,
              .get = [] { return flip_test_mode(initial_data.test_mode_enable); },
@@ -378,12 +398,12 @@ const std::vector<Section>& factory_sections() {
             {.key = "initial_byte_1e", .label = "BYTE 1E", ACCESS(InitialData::initial_byte_1e), .parse = parse_byte},
         };
         return std::vector<Section>{{"factory", "INITIAL PROGRAM", v}};
-    }();
-    return sections;
+    });
 }
 
 const std::vector<Section>& common_sections() {
-    static const std::vector<Section> sections = [] {
+    static PerFamily<std::vector<Section>> sections;
+    return sections.get([] {
         std::vector<Scalar> common = {
             {.key = "frequency_range", .label = st::LABEL_FREQUENCY_RANGE, ACCESS(InitialData::frequency_range),
              .format = st::show_frequency_range, .shown_only = true},
@@ -393,7 +413,7 @@ const std::vector<Section>& common_sections() {
              .choices = st::BUSY_LED_CHOICES},
             {.key = "busy_warning_tone", .label = st::LABEL_BUSY_WARNING_TONE, ACCESS(CommonData::busy_warning_tone),
              .choices = st::BUSY_WARNING_CHOICES},
-            off_on(family::IS_D ? "rotary_pip_tone" : "key_push_pip_tone", st::label_pip_tone(program_family()),
+            off_on(program_family().pip_tone_on_rotary ? "rotary_pip_tone" : "key_push_pip_tone", st::label_pip_tone(program_family()),
                    get_field<&CommonData::rotary_pip_tone>, set_field<&CommonData::rotary_pip_tone>),
             off_on("mute_override_enable", st::LABEL_MUTE_OVERRIDE, get_field<&CommonData::mute_override_enable>,
                    set_field<&CommonData::mute_override_enable>),
@@ -427,7 +447,7 @@ const std::vector<Section>& common_sections() {
             {.key = "selcall_scan_pause", .label = st::LABEL_SELCALL_SCAN_PAUSE, ACCESS(CommonData::selcall_scan_pause),
              .choices = st::SCAN_PAUSE_CHOICES},
         };
-        if constexpr (family::IS_D)
+        if (program_family().has_emergency_settings)
             selcall.push_back(BOOKED(A_POSITION, CommonData::a_position, st::A_POSITION_CHOICES));
         selcall.push_back({.key = "send_ident_switch", .label = st::LABEL_SEND_IDENT,
                            ACCESS(CommonData::send_ident_switch), .choices = st::SEND_IDENT_CHOICES});
@@ -448,12 +468,12 @@ const std::vector<Section>& common_sections() {
                                     {"scan", "SCAN", scan},
                                     {"selcall", "SELCALL", selcall},
                                     {"option", "OPTION", option}};
-    }();
-    return sections;
+    });
 }
 
 const std::vector<Section>& dtmf_sections() {
-    static const std::vector<Section> sections = [] {
+    static PerFamily<std::vector<Section>> sections;
+    return sections.get([] {
         std::vector<Scalar> dtmf = {
             BOOKED(DTMF_SPEED, DtmfData::dtmf_speed, {}, st::show_dtmf_speed),
             BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay, {}, st::show_times_50),
@@ -461,7 +481,7 @@ const std::vector<Section>& dtmf_sections() {
              .format = st::show_times_50, .lo = 0, .high = hold_high},
         };
         std::vector<Section> out{{"dtmf", "DTMF DATA", dtmf}};
-        if constexpr (family::IS_D) {
+        if (program_family().has_emergency_settings) {
             // The page shows the first flag; the radio is sent all eight.
             out.push_back({"tx_tone", "END OF TX TONE",
                            {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
@@ -490,12 +510,12 @@ const std::vector<Section>& dtmf_sections() {
             out.push_back({"end_of_tx_tone", "END OF TX TONE", tones});
         }
         return out;
-    }();
-    return sections;
+    });
 }
 
 const std::vector<Scalar>& menu_scalars() {
-    static const std::vector<Scalar> scalars = [] {
+    static PerFamily<std::vector<Scalar>> scalars;
+    return scalars.get([] {
         std::vector<Scalar> v = {
             BOOKED(AUTO_IDENT_FORMAT, SelcallMenu::auto_ident_format, st::AUTO_IDENT_FORMATS),
             off_on("ident_repeat_enable", st::LABEL_IDENT_REPEAT, get_field<&SelcallMenu::ident_repeat_enable>,
@@ -523,16 +543,16 @@ const std::vector<Scalar>& menu_scalars() {
             off_on("post_lead_tone_gap", st::LABEL_POST_LEAD_TONE_GAP, get_field<&SelcallMenu::post_lead_tone_gap>,
                    set_field<&SelcallMenu::post_lead_tone_gap>),
         };
-        if constexpr (family::IS_A)
+        if (program_family().has_pager_select)
             v.push_back({.key = "emergency_pager_select", .label = st::LABEL_EMERGENCY_PAGER,
                          ACCESS(SelcallMenu::emergency_pager_select), .choices = st::EMERGENCY_PAGER});
         return v;
-    }();
-    return scalars;
+    });
 }
 
 const std::vector<Scalar>& channel_scalars() {
-    static const std::vector<Scalar> scalars = [] {
+    static PerFamily<std::vector<Scalar>> scalars;
+    return scalars.get([] {
         std::vector<Scalar> v = {
             off_on("tx_timer", st::LABEL_TX_TIMER, get_field<&ChannelRecord::tx_timer_enable>,
                    set_field<&ChannelRecord::tx_timer_enable>),
@@ -548,15 +568,14 @@ const std::vector<Scalar>& channel_scalars() {
              .format = st::show_menu_number, .hi = MAX_SELCALL_MENUS},
             off_on("emergency_channel", st::LABEL_EMERGENCY_CHANNEL, get_emergency, set_emergency),
         };
-        if constexpr (family::IS_D) {
+        if (program_family().has_priority_channels)
             v.push_back({.key = "priority_channel", .label = st::LABEL_PRIORITY_CHANNEL, .get = get_priority,
                          .set = set_priority, .choices = st::PRIORITY_CHOICES, .hi = 2});
+        if (program_family().has_memory_channel_mask)
             v.push_back(off_on("memory_channel", st::LABEL_MEMORY_CHANNEL, get_field<&ChannelRecord::memory_channel>,
                                set_field<&ChannelRecord::memory_channel>));
-        }
         return v;
-    }();
-    return scalars;
+    });
 }
 
 std::span<const CodeSetting> code_settings() { return CODES; }
@@ -566,7 +585,7 @@ void group_references_from_flags(GroupRecord& gr) {
     gr.emergency_channel = NOT_SET;
     for (int c = n - 1; c >= 0; --c)
         if (gr.channels[c].emergency_channel_flag) gr.emergency_channel = static_cast<uint8_t>(c + 1);
-    if constexpr (family::IS_D) {
+    if (program_family().has_priority_channels) {
         gr.priority_channel_index = gr.priority2_channel_index = NOT_SET;
         for (int c = n - 1; c >= 0; --c) {
             if (gr.channels[c].pri1_channel_flag) gr.priority_channel_index = static_cast<uint8_t>(c);

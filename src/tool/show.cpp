@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
+#include "image/model.hpp"
 
 namespace tool {
 
@@ -67,12 +68,9 @@ void channel_table(std::string& out, const Node& channels) {
                                 {"TIT", "tx_inhibit_timer", 4}, {"BLO", "busy_lockout", 4},
                                 {"TLO", "tone_lockout", 4},     {"PWR", "tx_high_power_inhibit", 4},
                                 {"SEL", "selcall_menu", 4},     {"EMG", "emergency_channel", 4}};
-    if constexpr (family::IS_D) {
-        cols.push_back({"PRI", "priority_channel", 5});
-        cols.push_back({"MEM", "memory_channel", 4});
-    } else {
-        cols.push_back({"TAG", "channel_tag", 8});
-    }
+    if (program_family().has_priority_channels) cols.push_back({"PRI", "priority_channel", 5});
+    if (program_family().has_memory_channel_mask) cols.push_back({"MEM", "memory_channel", 4});
+    if (program_family().has_channel_tags) cols.push_back({"TAG", "channel_tag", 8});
     std::string head;
     for (const Column& c : cols) head += pad(c.header, c.width) + " ";
     while (!head.empty() && head.back() == ' ') head.pop_back();
@@ -81,7 +79,9 @@ void channel_table(std::string& out, const Node& channels) {
         std::string row;
         for (const Column& c : cols) {
             std::string t = cell(ch, c);
-            if (std::string(c.header) == "CH" && family::IS_D && t == std::to_string(family::CHANNEL_LIMIT)) t = "AUX";
+            if (std::string(c.header) == "CH" && program_family().has_aux_channel &&
+                t == std::to_string(program_family().channel_limit))
+                t = "AUX";
             row += pad(t, c.width) + " ";
         }
         while (!row.empty() && row.back() == ' ') row.pop_back();
@@ -213,7 +213,7 @@ std::string json_string(const std::string& s) {
 
 std::string render_show(const Node& root, const std::string& file) {
     std::string out;
-    line(out, 0, std::string(family::PROGRAM_TITLE) + "  " + file);
+    line(out, 0, std::string(program_family().program_title) + "  " + file);
     for (const Node& n : root.items) {
         if (n.kind == Node::Kind::value) continue;  // the family is in the title
         if (n.key == "groups") {

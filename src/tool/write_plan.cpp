@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/bytemap.hpp"
 
 namespace tool {
@@ -12,7 +12,7 @@ constexpr int SINGLE_AT = bytemap::FAMILY_D_SINGLE_BYTES.offset;
 static_assert(bytemap::FAMILY_D_SINGLE_BYTES.length == SINGLE_BYTES);
 
 int first_block_address(int mode) { return mode == 0 ? 0x040 : 0x000; }
-bool sends_single_bytes(int mode) { return family::IS_D && mode == 0; }
+bool sends_single_bytes(int mode) { return program_family().writes_single_bytes && mode == 0; }
 
 }  // namespace
 

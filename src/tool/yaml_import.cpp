@@ -10,7 +10,7 @@
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
@@ -373,7 +373,7 @@ void Importer::dtmf(const YAML::Node& d) {
     if (!is_map(d, "dtmf")) return;
     std::set<std::string> known;
     for (const Section& sec : dtmf_sections()) {
-        const bool own_map = family::IS_A && std::string(sec.key) == "end_of_tx_tone";
+        const bool own_map = std::string(sec.key) == "end_of_tx_tone";
         if (own_map) {
             known.insert(sec.key);
             if (d[sec.key] && is_map(d[sec.key], "dtmf.end_of_tx_tone")) {
@@ -841,7 +841,8 @@ int Importer::moved_from(const YAML::Node& entry, const char* id_key, const std:
     if (entry[id_key]) {
         lines_[id_path] = line_of(entry[id_key]);
         std::string n = upper(text(entry[id_key], id_path).value_or(""));
-        if (family::IS_D && std::string(id_key) == "channel" && n == "AUX") n = std::to_string(family::CHANNEL_LIMIT);
+        if (program_family().has_aux_channel && std::string(id_key) == "channel" && n == "AUX")
+            n = std::to_string(program_family().channel_limit);
         const bool number = !n.empty() && n.size() < 4 && std::all_of(n.begin(), n.end(), ::isdigit);
         const int v = number ? std::stoi(n) : 0;
         if (v == place + 1) {
@@ -914,7 +915,7 @@ void Importer::unique_channels(int g) {
                  {"priority_channel", "PRI2", sr::Rule::set_priority_ch, &ChannelRecord::pri2_channel_flag}};
     const std::string group = "groups." + std::to_string(g + 1) + ".channels.";
     for (const auto& k : kinds) {
-        if (family::IS_A && k.flag != &ChannelRecord::emergency_channel_flag) continue;
+        if (!program_family().has_priority_channels && k.flag != &ChannelRecord::emergency_channel_flag) continue;
         int first = -1;
         for (int c = 0; c < std::min<int>(gr.channel_count, CHANNELS_PER_GROUP); ++c) {
             if (!(gr.channels[c].*k.flag)) continue;
@@ -1028,8 +1029,8 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
         // The other family's letter is answered with the build that reads it.
         if (f && letter != "A" && letter != "D")
             error("family", *f, "allowed A, D");
-        else if (f && letter != std::string(1, family::LETTER))
-            error("family", *f, std::string("this is a family ") + family::LETTER + " import (give --family " +
+        else if (f && letter != std::string(1, program_family().letter))
+            error("family", *f, std::string("this is a family ") + program_family().letter + " import (give --family " +
                                     static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
     }
     if (root["header"]) header(root["header"]);

@@ -61,20 +61,23 @@ gzip -dc "$root/usr/share/doc/qd6/changelog.gz" | head -1 | grep -q "^qd6 ($vers
 grep -q '^Usage: qd6 ' "$work/qd6.txt" || fail "qd6 --help printed: $(cat "$work/qd6.txt")"
 "$root/usr/bin/qd6sim" --help >"$work/qd6sim.txt" || fail "qd6sim --help ended with status $?"
 grep -q '^Usage: qd6sim' "$work/qd6sim.txt" || fail "qd6sim --help printed: $(cat "$work/qd6sim.txt")"
-# qd6tool, when built, runs its family builds from the helper directory of
-# the unpacked root, with a program from the package's own examples.
+# qd6tool, when built, is one program for both families: it runs from the
+# unpacked root with the package's own examples of each, and no helper
+# program comes with it.
 if [ -x "$build/qd6tool" ]; then
-    for f in usr/bin/qd6tool usr/libexec/qd6/qd6tool-a usr/libexec/qd6/qd6tool-d usr/share/man/man1/qd6tool.1.gz \
+    for f in usr/bin/qd6tool usr/share/man/man1/qd6tool.1.gz \
              usr/share/bash-completion/completions/qd6tool usr/share/zsh/vendor-completions/_qd6tool \
              usr/share/fish/vendor_completions.d/qd6tool.fish; do
         [ -e "$root/$f" ] || fail "$f is missing"
     done
-    for f in qd6tool-a qd6tool-d; do
-        [ ! -e "$root/usr/bin/$f" ] || fail "the helper $f is in /usr/bin"
+    [ ! -e "$root/usr/libexec/qd6" ] || fail "usr/libexec/qd6 is in the package"
+    for fam in A D; do
+        "$root/usr/bin/qd6tool" show "$root/usr/share/doc/qd6/examples/DEMO-$fam.ROM" >"$work/show.txt" ||
+            fail "qd6tool show DEMO-$fam.ROM ended with status $?"
+        title='KL640(D/E/F)'
+        [ $fam = A ] && title='KL640(A/B/C)'
+        grep -qF "$title" "$work/show.txt" || fail "qd6tool show DEMO-$fam.ROM printed: $(head -3 "$work/show.txt")"
     done
-    "$root/usr/bin/qd6tool" show "$root/usr/share/doc/qd6/examples/DEMO-D.ROM" >"$work/show.txt" ||
-        fail "qd6tool show ended with status $?"
-    grep -q 'KL640(D/E/F)' "$work/show.txt" || fail "qd6tool show printed: $(head -3 "$work/show.txt")"
 fi
 if command -v lintian >/dev/null 2>&1; then
     lintian "$deb" >"$work/lintian.txt" 2>&1 || true

@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # qd6tool comes along when it was built.
 tool=""
-[ -f qd6tool.exe ] && tool="bin/qd6tool.exe bin/qd6tool-a.exe bin/qd6tool-d.exe"
+[ -f qd6tool.exe ] && tool="bin/qd6tool.exe"
 
 top=${zip%.zip}
 listing=$(unzip -Z1 "$zip")

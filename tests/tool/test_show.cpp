@@ -100,7 +100,7 @@ TEST_F(ShowTest, CommandLineNamesTheToolAndItsCommands) {
     } cases[] = {
         {{"show", "--help"}, "Usage: qd6tool show [OPTIONS] FILE\n", "default: from the file"},
         {{"ports", "--help"}, "Usage: qd6tool ports [OPTIONS]\n", nullptr},
-        {{"read", "--help"}, "Usage: qd6tool read [OPTIONS]\n", "default: a"},
+        {{"read", "--help"}, "Usage: qd6tool read [OPTIONS]\n", "default: what the radio's data say"},
         {{"import-csv", "--help"}, "Usage: qd6tool import-csv [OPTIONS] FILE\n", "default: from --base"},
     };
     for (const Case& c : cases) {

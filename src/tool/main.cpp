@@ -1,16 +1,12 @@
-// qd6tool-a and qd6tool-d: the work of qd6tool for one model family.
+// qd6tool: one program for both model families.
 #include <iostream>
 
 #include "platform/whole_files.hpp"
-
-#include "family/this_family.hpp"
-#include "image/model.hpp"
 #include "tool/commands.hpp"
 
 int main(int argc, char** argv) {
     // A closed pipe on standard output is a failed write, which the command
     // reports with its reason and status 2, not a signal that ends it silently.
     platform::ignore_broken_pipe();
-    set_program_family(family::THIS_FAMILY);
-    return tool::family_main(argc, argv, std::cout, std::cerr);
+    return tool::tool_main(argc, argv, std::cout, std::cerr);
 }

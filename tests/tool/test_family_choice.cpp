@@ -1,5 +1,5 @@
-// qd6tool itself: the family from the file or --family, and the family
-// build taken from qd6tool's own directory, never from PATH.
+// qd6tool itself: one program for both families, which takes the family
+// from the file or --family; it runs no other program, from PATH or beside it.
 #include "tool/tool_fixture.hpp"
 
 #include <fcntl.h>
@@ -41,20 +41,21 @@ ToolRun run_program(const std::string& program, const std::vector<std::string>& 
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out_file), read_file(out_file + ".err")};
 }
 
-class DispatchTest : public ToolTest {
+class FamilyChoiceTest : public ToolTest {
 protected:
     void SetUp() override {
         ToolTest::SetUp();
         bin = dir / "bin";
         fs::create_directories(bin);
-        for (const char* p : {"qd6tool", "qd6tool-a", "qd6tool-d"})
-            fs::copy_file(fs::path(QD6_TOOL_BIN_DIR) / p, bin / p);
-        // A decoy on PATH that must never be run.
+        fs::copy_file(fs::path(QD6_TOOL_BIN_DIR) / "qd6tool", bin / "qd6tool");
+        // Decoys on PATH and beside it that must never be run.
         decoys = dir / "decoys";
         fs::create_directories(decoys);
         for (const char* p : {"qd6tool-a", "qd6tool-d"}) {
-            std::ofstream(decoys / p) << "#!/bin/sh\necho DECOY\n";
-            fs::permissions(decoys / p, fs::perms::owner_all);
+            for (const fs::path& d : {decoys, bin}) {
+                std::ofstream(d / p) << "#!/bin/sh\necho DECOY\n";
+                fs::permissions(d / p, fs::perms::owner_all);
+            }
         }
         build_program();
         write_program(path("A.ROM"));
@@ -71,7 +72,7 @@ protected:
     fs::path bin, decoys;
 };
 
-TEST_F(DispatchTest, FamilyComesFromTheFileOrFromFamilyOption) {
+TEST_F(FamilyChoiceTest, FamilyComesFromTheFileOrFromFamilyOption) {
     const struct {
         std::vector<std::string> args;
         const char* title;
@@ -89,15 +90,24 @@ TEST_F(DispatchTest, FamilyComesFromTheFileOrFromFamilyOption) {
     }
 }
 
-TEST_F(DispatchTest, FamilyBuildMissingBesideItIsAnErrorNotAProgramOnPath) {
-    fs::remove(bin / "qd6tool-d");
-    const ToolRun r = tool({"show", path("D.ROM")});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out.find("DECOY"), std::string::npos);
-    EXPECT_NE(r.err.find("cannot start " + (bin / "qd6tool-d").string()), std::string::npos) << r.err;
+// The same program reads both families' files in one run: diff of a family A
+// file with itself, and of a family D file with itself, and show of each,
+// with the decoys beside it never run.
+TEST_F(FamilyChoiceTest, BothFamiliesWithNoOtherProgram) {
+    for (const char* f : {"A.ROM", "D.ROM"}) {
+        SCOPED_TRACE(f);
+        const ToolRun same = tool({"diff", path(f), path(f)});
+        EXPECT_EQ(same.status, 0) << same.err;
+        EXPECT_EQ(same.out.find("DECOY"), std::string::npos);
+    }
+    const ToolRun mixed = tool({"diff", path("A.ROM"), path("D.ROM")});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_NE(mixed.err.find("D.ROM: a family D program, and the command reads family A (give --family a"),
+              std::string::npos)
+        << mixed.err;
 }
 
-TEST_F(DispatchTest, UnreadableFileAndHelpNeedNoFamilyBuild) {
+TEST_F(FamilyChoiceTest, UnreadableFileAndHelpAnswerAtOnce) {
     const ToolRun missing = tool({"show", path("NONE.ROM")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("NONE.ROM"), std::string::npos);
