@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
@@ -56,8 +55,9 @@ TEST_F(ImageTest, EncoderEndsWhereTheGaugeCounts) {
 }
 
 TEST_F(ImageTest, GaugeShowsTheRoomTheEncoderLeaves) {
-    if constexpr (!family::IS_A) GTEST_SKIP() << "family A shows channel room below its limit";
     // Eight menus of 13 tags take 8 x 176 bytes; 5 channels 80: 288 bytes free.
+    if (program_family().channel_limit - 5 <= 18)
+        GTEST_SKIP() << "the family's channel limit leaves less room than the encoder (18 channels)";
     add_menus({{13, 0}, {13, 0}, {13, 0}, {13, 0}, {0, 13}, {0, 13}, {0, 13}, {0, 13}});
     group_count = 1;
     for (int c = 0; c < 5; ++c) add_channel(0, 32000, 32000);
