@@ -465,8 +465,11 @@ TEST_F(ImageTest, GroupTableGivesCountsAndFlags) {
     }
 }
 
+// A family with EMERGENCY/PAGER SELECT keeps both the PAGER menu and the
+// group's emergency channel; without it decoding drops the emergency channel
+// of a channel on a PAGER menu and sets every menu to EMERGENCY.
 TEST_F(ImageTest, PagerMenuDropsTheEmergencyChannelOnFamilyD) {
-    if (program_family().has_pager_select) GTEST_SKIP() << "the family keeps a menu's EMERGENCY/PAGER SELECT";
+    const bool drops = !program_family().has_pager_select;
     struct Case {
         const char* name;
         uint8_t options0, options1;  // channel byte 6 of the two channels
@@ -489,11 +492,12 @@ TEST_F(ImageTest, PagerMenuDropsTheEmergencyChannelOnFamilyD) {
         radio_image[0x190 + 6] = k.options0;
         radio_image[0x1A0 + 6] = k.options1;
         decode_image();
-        EXPECT_EQ(k.dropped ? 0xFF : 1, groups[0].emergency_channel);
+        const bool dropped = drops && k.dropped;
+        EXPECT_EQ(dropped ? 0xFF : 1, groups[0].emergency_channel);
         // No channel is flagged as an emergency channel the group does not have.
-        EXPECT_EQ(k.dropped ? 0 : 1, groups[0].channels[0].emergency_channel_flag);
+        EXPECT_EQ(dropped ? 0 : 1, groups[0].channels[0].emergency_channel_flag);
         EXPECT_EQ(0, groups[0].channels[1].emergency_channel_flag);
-        EXPECT_EQ(0, selcall_menus[0].emergency_pager_select);
+        EXPECT_EQ(drops ? 0 : 1, selcall_menus[0].emergency_pager_select);
     }
 }
 
