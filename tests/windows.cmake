@@ -10,17 +10,33 @@ add_subdirectory(${QD6_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 set(QD6_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix CACHE PATH "the Wine prefix of the Windows tests")
 set(CMAKE_CROSSCOMPILING_EMULATOR env QD6_WINEPREFIX=${QD6_WINEPREFIX} sh ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
 
-file(GLOB QD6_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
-  support/fixture.cpp image/*.cpp frame/*.cpp edit/*.cpp reliability/*.cpp storage/storage_fixture.cpp
+# What the tests of both kinds share, built once.
+add_library(qd6_test_support STATIC image/image_support.cpp storage/storage_fixture.cpp)
+target_include_directories(qd6_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qd6_test_support PUBLIC qd6frame GTest::gtest)
+
+# The tests of the libraries below the screens, built once and run for each
+# family (tests/CMakeLists.txt).
+file(GLOB QD6_WINDOWS_LIB_TEST_SOURCES CONFIGURE_DEPENDS
+  image/*_test.cpp frame/test_*.cpp
   platform/clock_test.cpp platform/cp437_test.cpp platform/telnet_test.cpp platform/private_files_test.cpp
-  screens/load_screen_test.cpp screens/save_screen_test.cpp screens/test_configuration.cpp
   platform/win32/*.cpp)
+add_executable(qd6_lib_tests ${QD6_WINDOWS_LIB_TEST_SOURCES} family/family_main.cpp)
+target_link_libraries(qd6_lib_tests PRIVATE qd6_test_support)
+foreach(fam a d)
+  add_test(NAME lib_${fam} COMMAND qd6_lib_tests --family ${fam})
+  set_tests_properties(lib_${fam} PROPERTIES TIMEOUT 600 LABELS family_${fam})
+endforeach()
+
+# The screens' tests, per family.
+file(GLOB QD6_WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS
+  support/fixture.cpp edit/*.cpp reliability/*.cpp
+  screens/load_screen_test.cpp screens/save_screen_test.cpp screens/test_configuration.cpp)
 foreach(fam a d)
   add_executable(qd6_tests_${fam} ${QD6_WINDOWS_TEST_SOURCES})
-  target_include_directories(qd6_tests_${fam} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(qd6_tests_${fam} PRIVATE qd6chosen_${fam} GTest::gtest GTest::gtest_main)
+  target_link_libraries(qd6_tests_${fam} PRIVATE qd6chosen_${fam} qd6_test_support GTest::gtest_main)
   add_test(NAME unit_${fam} COMMAND qd6_tests_${fam})
-  set_tests_properties(unit_${fam} PROPERTIES TIMEOUT 600)
+  set_tests_properties(unit_${fam} PROPERTIES TIMEOUT 600 LABELS family_${fam})
 endforeach()
 
 # qd6tool's file commands in-process (the radio commands are tried end to

@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
+#include "image/model.hpp"
 #include "link/radio_steps.hpp"
 
 namespace {
 
 TEST(Catalogue, BlankEntries) {
     EXPECT_EQ(std::string(prompt_text(0)), std::string(79, ' '));
-    EXPECT_EQ(std::string(message_text(MSG_CLEAR)), std::string(family::MESSAGE_CLEAR_WIDTH, ' '));
+    EXPECT_EQ(std::string(message_text(MSG_CLEAR)), std::string(program_family().message_clear_width, ' '));
 }
 
 // qd6tool names how a radio operation ended as the screens' messages do.
@@ -35,14 +35,17 @@ TEST(Catalogue, RadioOutcomesAreNamedAsTheMessages) {
 }
 
 TEST(Catalogue, FamilySizes) {
-    if constexpr (family::IS_D) {
+    if (program_family().prompt_count > 107) {
         EXPECT_STREQ(prompt_text(107), "Input 'A'POSITION(SCAN INHIBIT,SCAN,AUX CH)");
         EXPECT_EQ(std::string(prompt_text(115)), std::string(37, ' '));
-        EXPECT_STREQ(message_text(MSG_SET_PRIORITY_CH), "SET PRIORITY CH !! Press any key to continue ...");
     } else {
         for (int n = 107; n <= 115; ++n) EXPECT_STREQ(prompt_text(n), "") << n;
-        EXPECT_STREQ(message_text(MSG_SET_PRIORITY_CH), "");
         EXPECT_STREQ(prompt_text(106), "Input File Name(F1=NONAME,F2=INPUT,CURSOR KEYS=NEXT FILE)");
+    }
+    if (program_family().has_priority_channels) {
+        EXPECT_STREQ(message_text(MSG_SET_PRIORITY_CH), "SET PRIORITY CH !! Press any key to continue ...");
+    } else {
+        EXPECT_STREQ(message_text(MSG_SET_PRIORITY_CH), "");
     }
     EXPECT_STREQ(message_text(MSG_PAGER_AND_EMERGENCY),
                  "PAGER AND EMERGENCY IN GROUP DATA !! Press any key to continue ...");
@@ -67,11 +70,14 @@ TEST(Catalogue, WordingThatDiffersBetweenFamilies) {
         {72, "Input Group Number(1)", "Input Group Number(1-8)"},
         {73, "Input Channel Number(01-15,16:AUX CH)", "Input Channel Number(01-99)"},
     };
+    // Family A has wording of its own; the shared catalogue is family D's.
+    const bool own_prompts = program_family().prompt_variants.count > 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.n);
-        EXPECT_STREQ(prompt_text(c.n), family::IS_A ? c.a : c.d);
+        EXPECT_STREQ(prompt_text(c.n), own_prompts ? c.a : c.d);
     }
-    EXPECT_EQ(std::strlen(message_text(MSG_INPUT_ERROR)), family::IS_A ? 44u : 79u);
+    const bool own_messages = program_family().message_variants.count > 0;
+    EXPECT_EQ(std::strlen(message_text(MSG_INPUT_ERROR)), own_messages ? 44u : 79u);
 }
 
 TEST(Catalogue, TextsKeepTheirBlanks) {

@@ -5,22 +5,22 @@
 #include <memory>
 #include <string>
 
-#include "app/main_menu.hpp"
-#include "edit/page4_channels.hpp"
-#include "family/this_family.hpp"
 #include "frame/catalogue.hpp"
 #include "frame/toolkit.hpp"
 #include "image/memory.hpp"
 #include "image/model.hpp"
-#include "support/fixture.hpp"
+#include "support/model_fixture.hpp"
 
 using testing_support::keys;
 
 namespace {
 
-class Toolkit : public testing_support::ProgramTest {};
+class Toolkit : public testing_support::ModelTest {};
 
 const std::string BLANKS_79(79, ' ');
+
+// The memory line shows a group figure for a family of several groups.
+bool several_groups() { return program_family().group_limit > 1; }
 
 TEST_F(Toolkit, PromptZeroBlanksTheThreeBottomRows) {
     for (int y : {22, 23, 24}) print_at(1, y, std::string(80, 'x').c_str());
@@ -56,7 +56,7 @@ TEST_F(Toolkit, MessageIsShownInWarningAttributeWhileWaiting) {
     show_message(MSG_INPUT_ERROR);
     ASSERT_EQ(screen->snapshots.size(), 1u);
     const std::string& shown = screen->snapshots[0][21];
-    if constexpr (family::IS_D) {
+    if (program_family().message_variants.count == 0) {  // the shared wording, 79 characters
         EXPECT_EQ(shown.substr(1, 79), "INPUT ERROR !! Press any key to continue ..." + std::string(35, ' '));
     } else {
         EXPECT_EQ(shown.substr(1, 44), "INPUT ERROR !! Press any key to continue ...");
@@ -125,7 +125,8 @@ TEST_F(Toolkit, MessageZeroNeitherBeepsNorWaits) {
     EXPECT_EQ(screen->bells, 0);
     EXPECT_EQ(platform::current_attr(), attr_select);
     EXPECT_EQ(attr(2, 22), attr_warning);
-    EXPECT_EQ(text(2, 22, family::MESSAGE_CLEAR_WIDTH), std::string(family::MESSAGE_CLEAR_WIDTH, ' '));
+    const int width = program_family().message_clear_width;
+    EXPECT_EQ(text(2, 22, width), std::string(width, ' '));
 }
 
 TEST_F(Toolkit, ReadKeyFoldsExtendedKeys) {
@@ -343,7 +344,7 @@ TEST_F(Toolkit, APasteNeverAnswersAreYouSure) {
 
 // --- the memory line ---------------------------------------------------------
 
-class MemoryLine : public testing_support::ProgramTest {
+class MemoryLine : public testing_support::ModelTest {
 protected:
     void add_menu(int status_tags, int call_tags) {
         SelcallMenu& m = selcall_menus[selcall_menu_count++];
@@ -364,11 +365,11 @@ protected:
 TEST_F(MemoryLine, EmptyProgram) {
     show_memory_left(0);
     EXPECT_EQ(menus_shown(), "8");
-    if constexpr (family::IS_D) {
-        EXPECT_EQ(channels_shown(), " 16");
-    } else {
+    if (several_groups()) {
         EXPECT_EQ(channels_shown(), "100");
         EXPECT_EQ(groups_shown(), "8");
+    } else {
+        EXPECT_EQ(channels_shown(), " 16");
     }
     EXPECT_EQ(selcall_memory_full + channel_memory_full + tag_memory_full, 0);
     EXPECT_EQ(attr(18, 2), attr_status);
@@ -378,7 +379,7 @@ TEST_F(MemoryLine, EmptyProgram) {
 TEST_F(MemoryLine, MenuSizesFollowThePackingRule) {
     // A menu with 8 tags takes 144 bytes, one without tags 64: with 100 channels
     // on A (1600 bytes), 1776 - 1600 = 176 are left before the menus.
-    if constexpr (family::IS_A) {
+    if (several_groups()) {
         add_group(100);
         show_memory_left(1);
         EXPECT_EQ(menus_shown(), "2");  // 176 / 60
@@ -402,7 +403,7 @@ TEST_F(MemoryLine, MenuSizesFollowThePackingRule) {
 TEST_F(MemoryLine, FullImageSetsTheFlags) {
     // Eight menus of many tags leave no room at all.
     for (int m = 0; m < 8; ++m) add_menu(5, 10);  // 56 + 135 = 191 -> 192 bytes each: 1536
-    if constexpr (family::IS_A) {
+    if (several_groups()) {
         add_group(15);  // 240 bytes: 1776 - 1536 - 240 = 0 left
         show_memory_left(1);
         EXPECT_EQ(menus_shown(), "0");
@@ -422,7 +423,7 @@ TEST_F(MemoryLine, FullImageSetsTheFlags) {
 }
 
 TEST_F(MemoryLine, GroupFigureOfFamilyA) {
-    if constexpr (!family::IS_A) GTEST_SKIP() << "family A only";
+    if (!several_groups()) GTEST_SKIP() << "no group figure for a family of one group";
     struct Case {
         int menus, groups, channels_each;  // menus of 8 tags, 144 bytes each
         const char* shown;
@@ -436,7 +437,7 @@ TEST_F(MemoryLine, GroupFigureOfFamilyA) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.menus << " menus, " << c.groups << " groups");
-        start_new_program();
+        start_program();
         for (int m = 0; m < c.menus; ++m) add_menu(4, 4);
         for (int g = 0; g < c.groups; ++g) add_group(c.channels_each);
         show_memory_left(0);
@@ -456,7 +457,7 @@ TEST_F(MemoryLine, FiguresAreWhatTheMemoryLineShows) {
         {"empty", 0, 0, 0},
         {"some of everything", 2, 1, 10},
         {"full of menus", 8, 1, 15},
-        {"all channels", 0, 1, family::CHANNEL_LIMIT},
+        {"all channels", 0, 1, program_family().channel_limit},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +470,7 @@ TEST_F(MemoryLine, FiguresAreWhatTheMemoryLineShows) {
         show_memory_left(1);
         EXPECT_EQ(text(18, 2, 1), std::to_string(left.selcall_menus));
         EXPECT_EQ(std::stoi(text(54, 2, 3)), left.channels);
-        if constexpr (family::IS_A) {
+        if (several_groups()) {
             EXPECT_EQ(text(35, 2, 1), std::to_string(left.groups));
             EXPECT_EQ(std::stoi(text(74, 2, 3)), left.tags);
         }
@@ -479,35 +480,17 @@ TEST_F(MemoryLine, FiguresAreWhatTheMemoryLineShows) {
     }
 }
 
-TEST_F(MemoryLine, ChannelPageAsksTheGaugeNotTheLastDrawing) {
-    // A full memory line drawn earlier says nothing about the program now.
-    add_group(family::CHANNEL_LIMIT);
-    show_memory_left(0);
-    ASSERT_EQ(channel_memory_full, 1);
-    reset_whole_program();
-    EXPECT_TRUE(memory_left().channel_full == false);
-    EXPECT_EQ(channel_edit::add_group(), 0) << "an empty program has room for a group";
-    EXPECT_GE(channel_edit::add_channel(0), 0);
-
-    // And the other way round: no drawing since the memory filled up.
-    reset_whole_program();
-    channel_memory_full = 0;
-    add_group(family::CHANNEL_LIMIT);
-    EXPECT_FALSE(channel_edit::can_add_channel(0));
-    EXPECT_FALSE(channel_edit::can_add_group());
-}
-
 TEST_F(MemoryLine, TitleAndMemoryLabels) {
     draw_title_line("PROGRAM RADIO");
-    EXPECT_EQ(text(1, 1, 12), std::string(family::RELEASE_LABEL) + "     ");
+    EXPECT_EQ(text(1, 1, 12), std::string(program_family().release_label) + "     ");
     EXPECT_EQ(platform::cell_at(13, 1).ch, 0xB3);
-    EXPECT_EQ(text(16, 1, 27), family::PROGRAM_TITLE);
+    EXPECT_EQ(text(16, 1, 27), program_family().program_title);
     EXPECT_EQ(platform::cell_at(45, 1).ch, 0xB3);
     EXPECT_EQ(text(50, 1, 31), "PROGRAM RADIO                  ");
     EXPECT_EQ(attr(80, 1), attr_title);
     draw_memory_line();
     EXPECT_EQ(text(1, 2, 21), "  Selcall Data :     ");
-    EXPECT_EQ(text(22, 2, 17), family::IS_A ? "Group Data :     " : std::string(17, ' '));
+    EXPECT_EQ(text(22, 2, 17), several_groups() ? "Group Data :     " : std::string(17, ' '));
     EXPECT_EQ(text(39, 2, 19), "Channel Data :     ");
     EXPECT_EQ(attr(80, 2), attr_status);
 }

@@ -2,11 +2,11 @@
 // tables: the codecs stay inside both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
@@ -86,7 +86,7 @@ TEST_F(ImageTest, ChannelsPastTheEndAreNotDecoded) {
 TEST_F(ImageTest, GroupWithNoChannelThatFitsIsDropped) {
     erase();
     set_slot(0, 0x7C, 0, 0, 0);  // the menu ends at 0x7F8: channels would start at 0x800
-    radio_image[0xA9] = family::IS_D ? 1 : 2;
+    radio_image[0xA9] = static_cast<uint8_t>(std::min(2, program_family().group_limit));
     set_group(0, 0, 0);
     set_group(1, 1, 1);
     decode_image();
@@ -97,7 +97,8 @@ TEST_F(ImageTest, GroupWithNoChannelThatFitsIsDropped) {
 }
 
 TEST_F(ImageTest, FamilyAChannelsAreBoundedToOneHundred) {
-    if constexpr (!family::IS_A) GTEST_SKIP() << "family A only";
+    if (program_family().clips_overflowing_group)
+        GTEST_SKIP() << "the family clips each group to its channels (FamilyDClipsAGroupToSixteenChannels)";
     erase();
     radio_image[0xA9] = 8;
     for (int g = 0; g < 8; ++g) set_group(g, 0, 99);
@@ -157,7 +158,7 @@ TEST_F(ImageTest, ProgramThatDoesNotFitIsEncodedUpToTheEndOnly) {
         // Decoding the result stays inside as well and keeps only what fits.
         decode_image();
         EXPECT_LE(total_status_tags + total_call_tags, MAX_TAGS);
-        EXPECT_LE(total_channel_count, family::CHANNEL_LIMIT);
+        EXPECT_LE(total_channel_count, program_family().channel_limit);
         EXPECT_EQ(first, image_bytes(0, IMAGE_SIZE));
     }
 }

@@ -2,10 +2,10 @@
 // digit codes, tone bytes and the family D emergency rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
@@ -15,6 +15,9 @@ using namespace image_test;
 namespace {
 
 void erase() { std::memset(radio_image, 0xFF, IMAGE_SIZE); }
+
+// A group count byte of `n` as the family keeps it.
+uint16_t groups_kept(int n) { return static_cast<uint16_t>(std::min(n, program_family().group_limit)); }
 
 TEST_F(ImageTest, ErasedImageDecodesToItsOwnDefaults) {
     erase();
@@ -37,9 +40,9 @@ TEST_F(ImageTest, ErasedImageDecodesToItsOwnDefaults) {
         {"dtmf_hold_time", dtmf_data.dtmf_hold_time, 0xFF},
         {"selcall_menu_count", selcall_menu_count, 0},
         {"user_tone_menu", user_tone_menu, 0xFF},
-        {"group_count", group_count, family::IS_D ? 1u : 8u},
+        {"group_count", group_count, groups_kept(0xFF)},
         {"channel_count", groups[0].channel_count, 1},
-        {"total_channel_count", total_channel_count, family::IS_D ? 1u : 8u},
+        {"total_channel_count", total_channel_count, groups_kept(0xFF)},
         {"rx steps", groups[0].channels[0].rx_frequency_steps, 0xFFFF},
         {"tone_select", groups[0].channels[0].tone_select, 1},  // tone bytes 0xFF: index 127, DCS
         {"a_position", common_data.a_position, 1},
@@ -222,7 +225,7 @@ TEST_F(ImageTest, MenuOptionBytes) {
     EXPECT_EQ(5, m.auto_reset_time);
     EXPECT_EQ(0xFF, m.lead_tone_number);  // 0xF is OFF
     EXPECT_EQ(1, m.post_lead_tone_gap);
-    EXPECT_EQ(family::IS_A ? 1 : 0, m.emergency_pager_select);  // family D never keeps PAGER
+    EXPECT_EQ(program_family().has_pager_select ? 1 : 0, m.emergency_pager_select);  // kept where the family has it
 }
 
 TEST_F(ImageTest, UserTonesAreTakenForTheFirstUserMenu) {
@@ -354,8 +357,7 @@ TEST_F(ImageTest, HoldTimeIsRaisedToTheMinimumOfItsSpeed) {
 
 TEST_F(ImageTest, GroupCountIsBoundedByTheFamily) {
     const std::pair<uint8_t, uint16_t> cases[] = {
-        {0, 0}, {1, 1}, {2, family::IS_D ? 1 : 2}, {8, family::IS_D ? 1 : 8}, {9, family::IS_D ? 1 : 8},
-        {0xFF, family::IS_D ? 1 : 8}};
+        {0, 0}, {1, 1}, {2, groups_kept(2)}, {8, groups_kept(8)}, {9, groups_kept(9)}, {0xFF, groups_kept(0xFF)}};
     for (auto [byte, want] : cases) {
         erase();
         radio_image[0xA9] = byte;
@@ -429,7 +431,7 @@ TEST_F(ImageTest, ChannelOptionAndFlagBits) {
 
 TEST_F(ImageTest, GroupTableGivesCountsAndFlags) {
     erase();
-    radio_image[0xA9] = family::IS_D ? 1 : 3;
+    radio_image[0xA9] = static_cast<uint8_t>(groups_kept(3));
     set_group(0, 0, 3, 1, 3, 2);
     set_group(1, 4, 3);  // empty
     set_group(2, 4, 5, 0xFF, 0xFF, 2);
@@ -439,17 +441,22 @@ TEST_F(ImageTest, GroupTableGivesCountsAndFlags) {
     EXPECT_EQ(4, groups[0].channel_count);
     EXPECT_EQ(1, groups[0].channels[1].emergency_channel_flag);
     EXPECT_EQ(0, groups[0].channels[2].emergency_channel_flag);
-    if constexpr (family::IS_D) {
-        EXPECT_EQ(4, total_channel_count);
+    if (program_family().has_priority_channels) {
         EXPECT_EQ(1, groups[0].priority_channel_index);
         EXPECT_EQ(1, groups[0].channels[1].pri1_channel_flag);
         EXPECT_EQ(1, groups[0].channels[3].pri2_channel_flag);
         EXPECT_EQ(0, groups[0].channels[0].pri1_channel_flag);
+    } else {
+        EXPECT_EQ(0xFF, groups[0].priority_channel_index);  // the family has none
+    }
+    if (program_family().has_memory_channel_mask) {
         const uint8_t want_memory[4] = {1, 0, 1, 0};
         for (int c = 0; c < 4; ++c) EXPECT_EQ(want_memory[c], groups[0].channels[c].memory_channel) << c;
+    }
+    if (groups_kept(3) == 1) {
+        EXPECT_EQ(4, total_channel_count);
     } else {
         EXPECT_EQ(6, total_channel_count);
-        EXPECT_EQ(0xFF, groups[0].priority_channel_index);  // family A has none
         EXPECT_EQ(0, groups[1].channel_count);
         EXPECT_EQ(2, groups[2].channel_count);
         EXPECT_EQ(4, groups[2].first_channel);
@@ -458,8 +465,11 @@ TEST_F(ImageTest, GroupTableGivesCountsAndFlags) {
     }
 }
 
+// A family with EMERGENCY/PAGER SELECT keeps both the PAGER menu and the
+// group's emergency channel; without it decoding drops the emergency channel
+// of a channel on a PAGER menu and sets every menu to EMERGENCY.
 TEST_F(ImageTest, PagerMenuDropsTheEmergencyChannelOnFamilyD) {
-    if constexpr (!family::IS_D) GTEST_SKIP() << "family D only";
+    const bool drops = !program_family().has_pager_select;
     struct Case {
         const char* name;
         uint8_t options0, options1;  // channel byte 6 of the two channels
@@ -482,16 +492,18 @@ TEST_F(ImageTest, PagerMenuDropsTheEmergencyChannelOnFamilyD) {
         radio_image[0x190 + 6] = k.options0;
         radio_image[0x1A0 + 6] = k.options1;
         decode_image();
-        EXPECT_EQ(k.dropped ? 0xFF : 1, groups[0].emergency_channel);
+        const bool dropped = drops && k.dropped;
+        EXPECT_EQ(dropped ? 0xFF : 1, groups[0].emergency_channel);
         // No channel is flagged as an emergency channel the group does not have.
-        EXPECT_EQ(k.dropped ? 0 : 1, groups[0].channels[0].emergency_channel_flag);
+        EXPECT_EQ(dropped ? 0 : 1, groups[0].channels[0].emergency_channel_flag);
         EXPECT_EQ(0, groups[0].channels[1].emergency_channel_flag);
-        EXPECT_EQ(0, selcall_menus[0].emergency_pager_select);
+        EXPECT_EQ(drops ? 0 : 1, selcall_menus[0].emergency_pager_select);
     }
 }
 
 TEST_F(ImageTest, FamilyDClipsAGroupToSixteenChannels) {
-    if constexpr (!family::IS_D) GTEST_SKIP() << "family D only";
+    if (!program_family().clips_overflowing_group)
+        GTEST_SKIP() << "the family bounds its groups together, not each one (FamilyAChannelsAreBoundedToOneHundred)";
     struct Case {
         const char* name;
         uint8_t last, pri1, pri2, emergency;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
@@ -28,12 +27,15 @@ TEST_F(ImageTest, NewProgramEncodesEmptyTables) {
     EXPECT_EQ(0x10, radio_image[0x1F]);
     EXPECT_EQ(0x80, radio_image[0xAD]) << "scrambler OFF";
     EXPECT_EQ((Bytes{0x26, 0x12, 0x22}), image_bytes(0x35, 3));
-    if constexpr (family::IS_A) {
-        EXPECT_EQ(Bytes(13, 0x00), image_bytes(0x90, 13));
-        EXPECT_EQ(Bytes(4, 0xFF), image_bytes(0x3B, 4)) << "family A leaves 0x3B-0x3E alone";
-    } else {
+    if (program_family().has_memory_channel_mask) {
         EXPECT_EQ((Bytes{0xFF, 0xFF}), image_bytes(0x90, 2)) << "no channel: mask left alone";
+    } else {
+        EXPECT_EQ(Bytes(13, 0x00), image_bytes(0x90, 13));
+    }
+    if (program_family().has_emergency_settings) {
         EXPECT_EQ((Bytes{1, 1, 100, 1}), image_bytes(0x3B, 4));
+    } else {
+        EXPECT_EQ(Bytes(4, 0xFF), image_bytes(0x3B, 4)) << "without emergency settings 0x3B-0x3E are left alone";
     }
     EXPECT_EQ(Bytes(15, 0xFF), image_bytes(0x100, 15)) << "no USER tones in use";
 }
@@ -50,8 +52,10 @@ TEST_F(ImageTest, FixedAreaEncodes) {
     EXPECT_EQ((Bytes{9, 4, 200, 16, 253, 1}), image_bytes(0xA3, 6));
     EXPECT_EQ((Bytes{0x49, 12, 127, 7}), image_bytes(0xAB, 4));
     EXPECT_EQ((Bytes{7, 33, 20}), image_bytes(0x9D, 3));
-    if constexpr (family::IS_D) {
+    if (program_family().has_emergency_settings) {
         EXPECT_EQ((Bytes{2, 0, 150, 1}), image_bytes(0x3B, 4));
+    }
+    if (program_family().has_memory_channel_mask) {
         // Memory channels: every channel but those with k % 3 == 1.
         EXPECT_EQ((Bytes{0b01101101, 0b11011011}), image_bytes(0x90, 2));
     }
@@ -210,9 +214,9 @@ TEST_F(ImageTest, SlotAndMenuOptionBytes) {
     EXPECT_EQ((Bytes{0b11101111, 0b01011111, 200, 0, 99, 1, 255, 0x8E}), image_bytes(0x110 + 48, 8));
     EXPECT_EQ((Bytes{0x03, 'S', 'T', 'A', 'T', 'U', 'S', ' ', '3', 0x09}), image_bytes(0x110 + 56, 10));
     EXPECT_EQ((Bytes{0x42, 'C', 'A', 'L', 'L', ' ', ' ', '4', '2'}), image_bytes(0x110 + 74, 9));
-    // Menu 1: lead tone 0, PAGER on family A, code options 3 + RX variable + ack reset status.
+    // Menu 1: lead tone 0, PAGER where the family has it, code options 3 + RX variable + ack reset status.
     EXPECT_EQ((Bytes{0x30, 0xA3}), image_bytes(0x170 + 48, 2));
-    EXPECT_EQ(family::IS_A ? 0x10 : 0x00, radio_image[0x170 + 55]);
+    EXPECT_EQ(program_family().has_pager_select ? 0x10 : 0x00, radio_image[0x170 + 55]);
     EXPECT_EQ(0x0F, radio_image[0x1C0 + 55]) << "lead tone OFF";
     EXPECT_EQ(0x20, radio_image[0xAF]);
     // The USER tones of the menu using them.
@@ -358,7 +362,7 @@ TEST_F(ImageTest, ChannelBytes) {
 TEST_F(ImageTest, GroupTableCountsOverAllGroups) {
     build_sample_program();
     encode_image();
-    if constexpr (family::IS_D) {
+    if (program_family().group_limit == 1) {  // the sample's one full group
         EXPECT_EQ((Bytes{0, 0, 15, 4, 15, 3}), image_bytes(0x60, 6));
     } else {
         EXPECT_EQ((Bytes{0, 0, 4, 0xFF, 0xFF, 3, 0, 5, 4, 0xFF, 0xFF, 0xFF, 0, 5, 8, 0xFF, 0xFF, 3}),
@@ -372,7 +376,7 @@ TEST_F(ImageTest, GroupTableCountsOverAllGroups) {
 }
 
 TEST_F(ImageTest, FamilyDKeepsAuxOnlyWithSixteenChannels) {
-    if constexpr (!family::IS_D) GTEST_SKIP() << "family D only";
+    if (!program_family().has_aux_channel) GTEST_SKIP() << "the family has no AUX channel";
     group_count = 1;
     common_data.a_position = 2;
     for (int c = 0; c < 16; ++c) add_channel(0, 32000u + c, NO_FREQUENCY);

@@ -1,4 +1,3 @@
-#include "family/this_family.hpp"
 #include "image/image_support.hpp"
 
 #include <algorithm>
@@ -57,9 +56,11 @@ void expect_same_channel(const ChannelRecord& want, const ChannelRecord& got) {
     SAME(tx_high_power_inhibit);
     SAME(emergency_channel_flag);
     SAME_BYTES(channel_tag);
-    if constexpr (family::IS_D) {
+    if (program_family().has_priority_channels) {
         SAME(pri1_channel_flag);
         SAME(pri2_channel_flag);
+    }
+    if (program_family().has_memory_channel_mask) {
         SAME(memory_channel);
     }
 }
@@ -116,7 +117,7 @@ void expect_same_model(const ModelCopy& want, const ModelCopy& got) {
     SAME(common.group_tone);
     SAME(common.voice_scrambler_code);
     SAME_BYTES(common.tx_tone_enable);
-    if constexpr (family::IS_D) {
+    if (program_family().has_emergency_settings) {
         SAME(common.a_position);
         SAME(common.emergency_beep);
         SAME(common.emergency_switch_timer);
@@ -187,7 +188,7 @@ void expect_same_model(const ModelCopy& want, const ModelCopy& got) {
         SAME(groups[g].first_channel);
         SAME(groups[g].last_channel);
         SAME(groups[g].emergency_channel);
-        if constexpr (family::IS_D) {
+        if (program_family().has_priority_channels) {
             SAME(groups[g].priority_channel_index);
             SAME(groups[g].priority2_channel_index);
         }
@@ -341,7 +342,7 @@ void build_sample_program() {
     b.rx_id_variable_flag = 1;
     b.selcall_tone_standard = 3;
     b.lead_tone_number = 0;
-    b.emergency_pager_select = family::IS_A ? 1 : 0;  // family D clears it when decoding
+    b.emergency_pager_select = program_family().has_pager_select ? 1 : 0;  // decoding clears it otherwise
     add_tag(1, 1, 0, "CALL 000");
     add_tag(1, 1, 99, "CALL 099");
 
@@ -352,11 +353,12 @@ void build_sample_program() {
     user_tone_menu = 0;
     for (int i = 0; i < USER_TONE_COUNT; ++i) user_tones[i] = static_cast<uint8_t>(i * 3);
 
-    // Family D: one group of 16 channels (the 16th is AUX); family A: three
-    // groups, the second empty.
-    const int group_total = family::IS_D ? 1 : 3;
+    // A family of one group: that group full (family D's 16th channel is
+    // AUX); otherwise three groups, the second empty.
+    const bool one_group = program_family().group_limit == 1;
+    const int group_total = one_group ? 1 : 3;
     group_count = static_cast<uint16_t>(group_total);
-    const int per_group[3] = {family::IS_D ? 16 : 5, 0, 4};
+    const int per_group[3] = {one_group ? program_family().channel_limit : 5, 0, 4};
     for (int g = 0; g < group_total; ++g) {
         if (per_group[g] == 0) {
             int before = 0;
@@ -386,12 +388,12 @@ void build_sample_program() {
             ch.tx_high_power_inhibit = k % 4 == 2;
             std::memcpy(ch.channel_tag, "CHAN    ", 8);
             ch.channel_tag[5] = static_cast<char>('A' + k);
-            if constexpr (family::IS_D) ch.memory_channel = k % 3 != 1;
+            if (program_family().has_memory_channel_mask) ch.memory_channel = k % 3 != 1;
         }
         groups[g].emergency_channel = per_group[g] > 2 ? 3 : 0xFF;
         if (per_group[g] > 2) groups[g].channels[2].emergency_channel_flag = 1;
     }
-    if constexpr (family::IS_D) {
+    if (program_family().has_priority_channels) {
         groups[0].priority_channel_index = 4;
         groups[0].channels[4].pri1_channel_flag = 1;
         groups[0].priority2_channel_index = 15;

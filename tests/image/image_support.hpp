@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/model.hpp"
-#include "support/fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace image_test {
 
@@ -56,6 +56,6 @@ void set_group(int g, uint8_t first, uint8_t last, uint8_t pri1 = 0xFF, uint8_t 
 // Fills the image with a fixed pseudo-random pattern.
 void fill_pattern(uint32_t seed);
 
-class ImageTest : public testing_support::ProgramTest {};
+class ImageTest : public testing_support::ModelTest {};
 
 }  // namespace image_test

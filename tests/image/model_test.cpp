@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "family/this_family.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
 
@@ -39,7 +38,7 @@ TEST_F(ImageTest, NewProgramHasItsDefaults) {
         {"scan_speed", c.scan_speed, 5},
         {"priority_delay_time", c.priority_delay_time, 10},
         {"busy_warning_tone", c.busy_warning_tone, 1},
-        {"ctcss_reverse_tone", c.ctcss_reverse_tone, family::IS_D ? 0u : 1u},
+        {"ctcss_reverse_tone", c.ctcss_reverse_tone, unsigned(program_family().default_ctcss_reverse_tone)},
         {"group_call_alert", c.group_call_alert, 3},
         {"battery_save_off_time", c.battery_save_off_time, 3},
         {"battery_save_resume_time", c.battery_save_resume_time, 6},

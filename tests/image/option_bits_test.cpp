@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
@@ -72,7 +71,7 @@ struct OptionByte {
 
 std::vector<OptionByte> option_bytes() {
     // Without pager select the decoder sets every menu to EMERGENCY.
-    const uint8_t pager = family::THIS_FAMILY.has_pager_select ? 0x10 : 0x00;
+    const uint8_t pager = program_family().has_pager_select ? 0x10 : 0x00;
     return {
         {"mode and range", 0x030, 0xFF, 0xFF},
         {"slot code formats", bytemap::slot_offset(0) + bytemap::SLOT_FORMATS, 0x0F, 0x0F},

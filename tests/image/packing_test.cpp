@@ -1,9 +1,9 @@
 // The memory gauge and the encoder pack the variable area by the same rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
-#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
@@ -56,13 +56,14 @@ TEST_F(ImageTest, EncoderEndsWhereTheGaugeCounts) {
 }
 
 TEST_F(ImageTest, GaugeShowsTheRoomTheEncoderLeaves) {
-    if constexpr (!family::IS_A) GTEST_SKIP() << "family A shows channel room below its limit";
-    // Eight menus of 13 tags take 8 x 176 bytes; 5 channels 80: 288 bytes free.
+    // Eight menus of 13 tags take 8 x 176 bytes; 5 channels 80: 288 bytes free,
+    // room for 18 channels, unless the family's limit leaves fewer.
     add_menus({{13, 0}, {13, 0}, {13, 0}, {13, 0}, {0, 13}, {0, 13}, {0, 13}, {0, 13}});
     group_count = 1;
     for (int c = 0; c < 5; ++c) add_channel(0, 32000, 32000);
     show_memory_left(0);
-    EXPECT_EQ(" 18", text(54, 2, 3));
+    const std::string room = std::to_string(std::min(18, program_family().channel_limit - 5));
+    EXPECT_EQ(std::string(3 - room.size(), ' ') + room, text(54, 2, 3));
     uint16_t offset = encode_selcall_menus();
     encode_channels(offset);
     EXPECT_EQ(IMAGE_SIZE - 18 * 16, offset);

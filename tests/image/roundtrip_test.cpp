@@ -6,7 +6,6 @@
 #include <functional>
 #include <vector>
 
-#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "image/model.hpp"
@@ -35,9 +34,12 @@ const std::vector<ProgramCase>& program_cases() {
              selcall_menu_count = MAX_SELCALL_MENUS;
              for (int m = 0; m < MAX_SELCALL_MENUS; ++m) set_code(selcall_menus[m].rx_id_number, "12345678");
              group_count = 1;
-             // Family A: as many channels as still fit beside eight menus (79).
-             for (int c = 0; c < (family::IS_D ? 16 : 23); ++c) add_channel(0, 24000u + c, NO_FREQUENCY);
-             if constexpr (family::IS_A) {
+             // A family of one group: all its channels; otherwise as many
+             // channels as still fit beside eight menus (79).
+             const bool one_group = program_family().group_limit == 1;
+             const int first_group = one_group ? program_family().channel_limit : 23;
+             for (int c = 0; c < first_group; ++c) add_channel(0, 24000u + c, NO_FREQUENCY);
+             if (!one_group) {
                  group_count = 8;
                  for (int g = 1; g < 8; ++g)
                      for (int c = 0; c < 8; ++c) add_channel(g, 24000u + 100 * g + c, 0);
@@ -92,7 +94,7 @@ TEST_F(ImageTest, EncodingChangesTheModelInItsFourPlaces) {
     common_data.battery_save_on_time = 5;
     groups[0].channels[1].selcall_tx_id_flag = 0;  // selcall on menu 1, which has a TX ID
     groups[0].channels[0].selcall_tx_id_flag = 1;  // selcall off
-    if constexpr (family::IS_D) groups[0].channel_count = 15;
+    if (program_family().has_aux_channel) groups[0].channel_count = 15;
     encode_image();
     EXPECT_EQ(0, common_data.ctcss_reverse_tone);
     EXPECT_EQ(0, radio_image[0xA1] & 0x08);
@@ -100,7 +102,7 @@ TEST_F(ImageTest, EncodingChangesTheModelInItsFourPlaces) {
     EXPECT_EQ(0, radio_image[0xA4]);
     EXPECT_EQ(1, groups[0].channels[1].selcall_tx_id_flag);
     EXPECT_EQ(0, groups[0].channels[0].selcall_tx_id_flag);
-    if constexpr (family::IS_D) {
+    if (program_family().has_aux_channel) {
         // AUX CH needs a 16th channel.
         EXPECT_EQ(1, common_data.a_position);
         EXPECT_EQ(1, radio_image[0x3B]);
@@ -117,8 +119,8 @@ std::vector<std::pair<int, int>> unowned_ranges() {
         {0x198, 0x1A0},  // after menu 1 (no tags)
         {0x1D0, 0x800},  // after the three channels
     };
-    if constexpr (family::IS_A) r.push_back({0x3B, 0x3F});
-    if constexpr (family::IS_D) r.push_back({0x92, 0x9D});
+    if (!program_family().has_emergency_settings) r.push_back({0x3B, 0x3F});
+    if (program_family().has_memory_channel_mask) r.push_back({0x92, 0x9D});  // past the mask, written 0 without it
     return r;
 }
 

@@ -30,7 +30,7 @@ int SkipClock::pauses_of(uint32_t ms) const {
 uint64_t ms_at_tick(uint32_t tick) { return (static_cast<uint64_t>(tick) * 10000 + 181) / 182; }
 
 void LinkTest::SetUp() {
-    ProgramTest::SetUp();
+    ModelTest::SetUp();
     platform::set_clock(&skip_clock);
     // The progress the programmers' radio operations show.
     set_link_progress(show_percent_completed);
@@ -44,7 +44,7 @@ void LinkTest::TearDown() {
     if (radio) radio->stop();
     radio.reset();
     unsetenv("QD6_COM1");
-    ProgramTest::TearDown();
+    ModelTest::TearDown();
 }
 
 void LinkTest::start_radio(const qd6sim::Faults& faults, const qd6sim::Eeprom& eeprom) {

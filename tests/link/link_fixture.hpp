@@ -10,7 +10,7 @@
 
 #include "platform/clock.hpp"
 #include "qd6sim/sim_radio.hpp"
-#include "support/fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace link_testing {
 
@@ -35,7 +35,7 @@ private:
 // Milliseconds at which the BIOS tick count reads `tick`.
 uint64_t ms_at_tick(uint32_t tick);
 
-class LinkTest : public testing_support::ProgramTest {
+class LinkTest : public testing_support::ModelTest {
 protected:
     void SetUp() override;
     void TearDown() override;

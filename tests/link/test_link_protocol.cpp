@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "link/radio_link.hpp"
 #include "platform/clock.hpp"
 #include "platform/serial.hpp"
-#include "support/fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace {
 
@@ -112,17 +111,17 @@ std::string radio_answer(const std::string& frame, const uint8_t* eeprom) {
     return line + "\r";
 }
 
-class LinkProtocolTest : public testing_support::ProgramTest {
+class LinkProtocolTest : public testing_support::ModelTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
+        ModelTest::SetUp();
         for (int i = 0; i < IMAGE_SIZE; ++i) eeprom[i] = static_cast<uint8_t>(i * 13 + 1);
         eeprom[0x0E] = 0;
         link_use_line(&line);
     }
     void TearDown() override {
         link_use_line(nullptr);
-        ProgramTest::TearDown();
+        ModelTest::TearDown();
     }
     int frames_for(const std::string& prefix) const {
         int n = 0;

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "link/link_fixture.hpp"
 #include "link/radio_link.hpp"
@@ -45,10 +44,10 @@ struct Station {
     int result = 99;
 };
 
-class LinkSessionTest : public testing_support::ProgramTest {
+class LinkSessionTest : public testing_support::ModelTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
+        ModelTest::SetUp();
         for (uint8_t seed : {1, 2}) {
             stations.push_back(std::make_unique<Station>(seed));
             std::string error;
@@ -60,7 +59,7 @@ protected:
             s->port.close();
             s->radio.stop();
         }
-        ProgramTest::TearDown();
+        ModelTest::TearDown();
     }
 
     // Runs `transfer` on every station at once, one thread each.
@@ -141,8 +140,8 @@ TEST_F(LinkSessionTest, ByteProceduresAndAFailedLineStayWithTheirSession) {
     uint8_t value = 0;
     ASSERT_EQ(first.read_byte(0x010, value), 0);
     EXPECT_EQ(value, stations[0]->radio.eeprom()[0x010]);
-    EXPECT_EQ(second.write_byte(0x03B, 0x02), family::IS_D ? 0 : -1);
-    if constexpr (family::IS_D) {
+    EXPECT_EQ(second.write_byte(0x03B, 0x02), program_family().writes_single_bytes ? 0 : -1);
+    if (program_family().writes_single_bytes) {
         EXPECT_EQ(stations[1]->radio.eeprom()[0x03B], 0x02);
     }
 

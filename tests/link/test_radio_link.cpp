@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include "app/main_menu.hpp"
-#include "family/this_family.hpp"
 #include "frame/toolkit.hpp"
 #include "image/hex.hpp"
 #include "image/model.hpp"
@@ -60,13 +58,13 @@ TEST_F(RadioLinkTest, ReadByteSendsOneFrameAndReturnsTheByte) {
 TEST_F(RadioLinkTest, WriteByteIsFamilyDOnly) {
     uint8_t value = 0x02;
     int r = link_write_byte(0x03B, value);
-    if constexpr (family::IS_D) {
+    if (program_family().writes_single_bytes) {
         EXPECT_EQ(r, 0);
         EXPECT_EQ(frames(), std::vector<std::string>{frame("110", 0x03B, &value, 1)});
         EXPECT_EQ(radio->eeprom()[0x03B], 0x02);
     } else {
         EXPECT_EQ(r, -1);
-        EXPECT_TRUE(frames().empty()) << "family A never sends a single-byte write";
+        EXPECT_TRUE(frames().empty()) << "a family without single-byte writes never sends one";
     }
 }
 
@@ -377,7 +375,7 @@ TEST_F(RadioLinkTest, PortThatCannotBeOpenedFailsAtOnceWithTheReason) {
         skip_clock.sleeps.clear();
         EXPECT_EQ(c.run(), -1);
         EXPECT_EQ(skip_clock.pauses_of(RETRY_PAUSE_MS), 0);
-        if (std::string(c.name) != "write byte" || family::IS_D) {
+        if (std::string(c.name) != "write byte" || program_family().writes_single_bytes) {
             EXPECT_STREQ(link_failure_reason(), "/nonexistent/ttyUSB9: No such file or directory");
         }
     }

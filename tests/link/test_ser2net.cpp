@@ -22,6 +22,7 @@
 #include "link/radio_link.hpp"
 #include "screens/radio_ops.hpp"
 #include "platform/keys.hpp"
+#include "support/fixture.hpp"
 #include "support/net_support.hpp"
 #include "support/ser2net_runner.hpp"
 

@@ -42,7 +42,7 @@ std::vector<uint8_t> pattern_image(int seed) {
 }
 
 void StorageTest::SetUp() {
-    ProgramTest::SetUp();
+    ModelTest::SetUp();
     old_cwd = std::filesystem::current_path();
     dir = testing_support::make_temp_dir("qd6-storage");
     ASSERT_FALSE(dir.empty());
@@ -58,7 +58,7 @@ void StorageTest::TearDown() {
     std::error_code ec;
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir, ec);
-    ProgramTest::TearDown();
+    ModelTest::TearDown();
 }
 
 void StorageTest::write_file(const std::string& name, const std::string& bytes) {

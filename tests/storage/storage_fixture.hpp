@@ -8,7 +8,7 @@
 
 #include "platform/files.hpp"
 #include "storage/program_file.hpp"
-#include "support/fixture.hpp"
+#include "support/model_fixture.hpp"
 
 namespace storage_testing {
 
@@ -43,7 +43,7 @@ struct FileParts {
 // A recognisable image: byte i is (i * 7 + 3) & 0xFF, the data-kind byte 1.
 std::vector<uint8_t> pattern_image(int seed = 0);
 
-class StorageTest : public testing_support::ProgramTest {
+class StorageTest : public testing_support::ModelTest {
 protected:
     void SetUp() override;
     void TearDown() override;
