@@ -7,7 +7,9 @@
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"
 #include "tool/radio_commands.hpp"
+#include "tool/diff.hpp"
 #include "tool/family_choice.hpp"
+#include "tool/json.hpp"
 #include "tool/findings.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
@@ -252,48 +254,6 @@ int run_import(const Options& o, std::ostream&, std::ostream& err) {
     return EXIT_OK;
 }
 
-namespace {
-
-// The channel, menu or group a key belongs to: "groups.1.channels.4".
-std::string entry_of(const std::string& key) {
-    static const std::regex entry("^(groups\\.\\d+\\.channels\\.\\d+|groups\\.\\d+|selcall\\.menus\\.\\d+)\\.");
-    std::smatch m;
-    return std::regex_search(key, m, entry) ? m[1].str() : "";
-}
-
-
-
-}  // namespace
-
-std::vector<Change> compare_values(const std::vector<FlatValue> (&sides)[2]) {
-    std::map<std::string, const FlatValue*> b;
-    std::set<std::string> entries[2];
-    for (int i = 0; i < 2; ++i)
-        for (const FlatValue& v : sides[i]) entries[i].insert(entry_of(v.key));
-    for (const FlatValue& v : sides[1]) b[v.key] = &v;
-    std::vector<Change> changes;
-    std::set<std::string> reported;
-    auto whole_entry = [&](const FlatValue& v, int side) {
-        const std::string e = entry_of(v.key);
-        if (e.empty() || entries[1 - side].count(e)) return false;
-        if (reported.insert(e).second) {
-            std::string label = display_key(e);
-            changes.push_back({label, e, side == 0 ? "present" : "(none)", side == 0 ? "(none)" : "present"});
-        }
-        return true;
-    };
-    for (const FlatValue& v : sides[0]) {
-        if (whole_entry(v, 0)) continue;
-        auto it = b.find(v.key);
-        const std::string to = it == b.end() ? "(none)" : it->second->text;
-        if (to != v.text) changes.push_back({v.path, v.key, v.text, to});
-        b.erase(v.key);
-    }
-    for (const FlatValue& v : sides[1])
-        if (b.count(v.key) && !whole_entry(v, 1)) changes.push_back({v.path, v.key, "(none)", v.text});
-    return changes;
-}
-
 int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<FlatValue> sides[2];
     for (int i = 0; i < 2; ++i) {
@@ -305,11 +265,11 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     }
     const std::vector<Change> changes = compare_values(sides);
     if (o.json) {
-        out << "[";
-        for (size_t i = 0; i < changes.size(); ++i)
-            out << (i ? "," : "") << "{\"label\":" << json_string(changes[i].label) << ",\"key\":" << json_string(changes[i].key)
-                << ",\"a\":" << json_string(changes[i].from) << ",\"b\":" << json_string(changes[i].to) << "}";
-        out << "]\n";
+        json::Writer w;
+        w.begin_array();
+        for (const Change& c : changes)
+            w.begin_object().member("label", c.label).member("key", c.key).member("a", c.from).member("b", c.to).end();
+        out << w.end().text() << "\n";
     } else {
         for (const Change& c : changes) out << c.label << ": " << c.from << " -> " << c.to << "\n";
     }
@@ -333,12 +293,16 @@ int run_check(const Options& o, std::ostream& out, std::ostream& err) {
         return it != labels.end() ? it->second : display_key(key);
     };
     if (o.json) {
-        out << "[";
-        for (size_t i = 0; i < findings.size(); ++i)
-            out << (i ? "," : "") << "{\"label\":" << json_string(label_of(findings[i].keys.front()))
-                << ",\"key\":" << json_string(findings[i].keys.front()) << ",\"value\":" << json_string(findings[i].text)
-                << ",\"problem\":" << json_string(findings[i].message) << (i >= problems ? ",\"warning\":true" : "") << "}";
-        out << "]\n";
+        json::Writer w;
+        w.begin_array();
+        for (size_t i = 0; i < findings.size(); ++i) {
+            const Finding& f = findings[i];
+            w.begin_object().member("label", label_of(f.keys.front())).member("key", f.keys.front());
+            w.member("value", f.text).member("problem", f.message);
+            if (i >= problems) w.member("warning", true);
+            w.end();
+        }
+        out << w.end().text() << "\n";
     } else {
         for (const Finding& f : findings)
             out << label_of(f.keys.front()) << ": " << (f.text.empty() ? "" : f.text + ": ") << f.message << "\n";

@@ -20,6 +20,7 @@
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
 #include "tool/commands.hpp"
+#include "tool/csv.hpp"
 #include "tool/findings.hpp"
 #include "tool/program_files.hpp"
 #include "tool/settings.hpp"

@@ -11,6 +11,10 @@
 
 #include "image/model.hpp"
 
+namespace tool::json {
+class Writer;
+}
+
 namespace tool {
 
 struct HistoryRecord {
@@ -42,6 +46,8 @@ std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std
 
 // The record as a line of the file (without its line break) and back.
 std::string history_line(const HistoryRecord& r);
+// The record as one object, as the file holds it.
+void write_history_record(json::Writer& w, const HistoryRecord& r);
 std::optional<HistoryRecord> parse_history_line(const std::string& line);
 
 // "2026-12-25 14:03:07" (local time).
