@@ -388,7 +388,8 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = check_program_to_send(o, err); rc != EXIT_OK) return rc;
     static uint8_t image[IMAGE_SIZE];
     std::memcpy(image, radio_image, sizeof image);
-    out << from << ": read, serial number " << s.serial << "\n";
+    // With --json standard output is the summary alone, for a script to read.
+    (o.json ? err : out) << from << ": read, serial number " << s.serial << "\n";
     return program_ports(o, o.ports, image, nullptr, out, err);
 }
 
