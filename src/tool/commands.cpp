@@ -40,16 +40,6 @@ int check_family(const Options& o, const std::string& path, char found, std::ost
     return EXIT_USAGE;
 }
 
-// Each error as FILE:LINE: KEY: VALUE: MESSAGE; a note the same way after "note: ".
-void print_errors(const std::string& path, const std::vector<ImportError>& errors, std::ostream& err) {
-    for (const ImportError& e : errors) {
-        err << path << ":" << e.line << ": " << (e.note ? "note: " : "");
-        if (!e.key.empty()) err << printable(e.key) << ": ";
-        if (!e.value.empty()) err << printable(e.value) << ": ";
-        err << printable(e.message) << "\n";
-    }
-}
-
 // Applies the YAML file at `path` to the program in memory; with `rules`
 // (import) the screens' rules too, else (show, diff, check) only the values.
 int apply_yaml(const Options& o, const std::string& path, bool rules, std::ostream& err, bool* model_changed = nullptr) {
@@ -69,23 +59,22 @@ int apply_yaml_text(const Options& o, const std::string& path, const std::string
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
-    std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
-    std::vector<ImportError> notes;
-    std::erase_if(errors, [&](const ImportError& e) { return e.note && (notes.push_back(e), true); });
+    Problems errors = import_yaml(text, rules, model_changed);
+    Problems notes;
+    std::erase_if(errors, [&](const Problem& e) { return e.kind == Problem::Kind::note && (notes.push_back(e), true); });
     if (errors.empty()) {
         // What the pages' follow-ups changed, when the file is imported.
-        if (rules) print_errors(path, notes, err);
+        if (rules) print_problems(path, notes, err);
         return EXIT_OK;
     }
-    print_errors(path, errors, err);
+    print_problems(path, errors, err);
     return EXIT_PROBLEM;
 }
 
 int apply_setting(const std::string& file, int line, const std::string& key, const std::string& text, std::ostream& err) {
-    std::vector<ImportError> problems = import_setting(key, text, line);
-    const bool refused = std::any_of(problems.begin(), problems.end(), [](const ImportError& p) { return !p.note; });
-    print_errors(file, problems, err);
-    return refused ? EXIT_PROBLEM : EXIT_OK;
+    const Problems problems = import_setting(key, text, line);
+    print_problems(file, problems, err);
+    return any_error(problems) ? EXIT_PROBLEM : EXIT_OK;
 }
 
 namespace {
@@ -279,13 +268,12 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
 int run_check(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
     const std::map<std::string, std::string> labels = labels_of_keys();
-    std::vector<Finding> findings = check_program();
-    const size_t problems = findings.size();
+    Problems findings = check_program();
     // A .ROM's bytes as reading repaired them: warnings, the program stands.
     LoadedProgram rom;
     std::string not_rom;
     if (read_rom(o.inputs[0], rom, not_rom)) {
-        const std::vector<Finding> repairs = repairs_of_reading();
+        const Problems repairs = repairs_of_reading();
         findings.insert(findings.end(), repairs.begin(), repairs.end());
     }
     auto label_of = [&](const std::string& key) {
@@ -295,19 +283,19 @@ int run_check(const Options& o, std::ostream& out, std::ostream& err) {
     if (o.json) {
         json::Writer w;
         w.begin_array();
-        for (size_t i = 0; i < findings.size(); ++i) {
-            const Finding& f = findings[i];
-            w.begin_object().member("label", label_of(f.keys.front())).member("key", f.keys.front());
-            w.member("value", f.text).member("problem", f.message);
-            if (i >= problems) w.member("warning", true);
+        for (const Problem& f : findings) {
+            w.begin_object().member("label", label_of(f.key())).member("key", f.key());
+            w.member("value", f.value).member("problem", f.text());
+            if (f.kind == Problem::Kind::warning) w.member("warning", true);
             w.end();
         }
         out << w.end().text() << "\n";
     } else {
-        for (const Finding& f : findings)
-            out << label_of(f.keys.front()) << ": " << (f.text.empty() ? "" : f.text + ": ") << f.message << "\n";
+        for (const Problem& f : findings)
+            out << label_of(f.key()) << ": " << (f.value.empty() ? "" : f.value + ": ") << f.text() << "\n";
     }
-    return problems == 0 ? EXIT_OK : EXIT_PROBLEM;
+    // The repairs are warnings: the program stands.
+    return any_error(findings) ? EXIT_PROBLEM : EXIT_OK;
 }
 
 }  // namespace tool
