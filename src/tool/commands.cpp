@@ -9,8 +9,8 @@
 #include "tool/radio_commands.hpp"
 #include "tool/diff.hpp"
 #include "tool/family_choice.hpp"
-#include "tool/json.hpp"
 #include "tool/findings.hpp"
+#include "tool/json.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
 #include "tool/yaml_export.hpp"
@@ -21,8 +21,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
-#include <set>
 
 namespace tool {
 

@@ -343,6 +343,33 @@ static std::string not_a_channel_row(const std::vector<std::string>& cells, size
 
 namespace {
 
+// What group g's new channels break that the base program did not (the
+// findings `before`, named by finding_id). What a kept setting no longer
+// agrees with (a DCS code on a channel the base program gave selcall, say)
+// is refused at the channel's row (`row_of`; `last_row` when it has none),
+// as the pages refuse it; what the new list changes elsewhere (family D's A
+// position on an AUX channel the list no longer has) is a warning, and
+// `check` tells the whole of it.
+void findings_of_the_list(int g, const std::set<std::string>& before, const std::vector<int>& base_of,
+                          const std::vector<int>& row_of, int last_row, Problems& problems) {
+    const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
+    for (Problem f : check_program()) {
+        if (before.count(finding_id(f, g, base_of))) continue;
+        const std::string key = f.key();
+        f.keys = {display_key(key)};
+        if (key.rfind(prefix, 0) != 0) {
+            f.kind = Problem::Kind::warning;
+            problems.push_back(std::move(f));
+            continue;
+        }
+        const size_t c = static_cast<size_t>(std::atoi(key.c_str() + prefix.size()));
+        f.line = c >= 1 && c <= row_of.size() ? row_of[c - 1] : last_row;
+        const int from = c >= 1 && c <= base_of.size() ? base_of[c - 1] : 0;
+        if (from) f.add_to_text(" (kept from the base program's channel " + std::to_string(from) + ")");
+        problems.push_back(std::move(f));
+    }
+}
+
 // The rows of the CSV channel list `text` as the channels of group g
 // (0-based; the next group after the last one in use is a new group), each
 // problem at its row: false when the text is no channel list (its first row
@@ -409,26 +436,7 @@ bool take_csv_rows(const std::string& text, int g, Problems& problems) {
         problems.push_back({row, {}, "", why});
     }
     group_references_from_flags(groups[g]);
-    // What a kept setting no longer agrees with (a DCS code on a channel the
-    // base program gave selcall, say) is refused as the pages refuse it; what
-    // the new list changes elsewhere (family D's A position on an AUX channel
-    // the list no longer has) is a warning, and `check` tells the whole of it.
-    const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
-    for (Problem f : check_program()) {
-        if (base_findings.count(finding_id(f, g, base_of))) continue;
-        const std::string key = f.key();
-        f.keys = {display_key(key)};
-        if (key.rfind(prefix, 0) != 0) {
-            f.kind = Problem::Kind::warning;
-            problems.push_back(std::move(f));
-            continue;
-        }
-        const size_t c = static_cast<size_t>(std::atoi(key.c_str() + prefix.size()));
-        f.line = c >= 1 && c <= row_of.size() ? row_of[c - 1] : row;
-        const int from = c >= 1 && c <= base_of.size() ? base_of[c - 1] : 0;
-        if (from) f.add_to_text(" (kept from the base program's channel " + std::to_string(from) + ")");
-        problems.push_back(std::move(f));
-    }
+    findings_of_the_list(g, base_findings, base_of, row_of, row, problems);
     return true;
 }
 

@@ -111,7 +111,7 @@ std::string append_history(const std::string& path, const std::vector<HistoryRec
     return platform::append_to_private_file(path, text);
 }
 
-std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std::string>& warnings) {
+std::vector<HistoryRecord> read_history(const std::string& path, Problems& warnings) {
     std::vector<HistoryRecord> records;
     std::ifstream in(path, std::ios::binary);
     if (!in) return records;
@@ -123,8 +123,8 @@ std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std
             records.push_back(*r);
             continue;
         }
-        warnings.push_back(path + ":" + std::to_string(number) + ": " +
-                           (last ? "its last record is cut off (a power cut?); skipped" : "not a record; skipped"));
+        warnings.push_back({number, {}, "", last ? "its last record is cut off (a power cut?); skipped" : "not a record; skipped",
+                            "", Problem::Kind::warning});
     }
     return records;
 }

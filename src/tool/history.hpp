@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image/model.hpp"
+#include "tool/problem.hpp"
 
 namespace tool::json {
 class Writer;
@@ -41,8 +42,8 @@ std::string program_digest(const uint8_t* image);
 std::string append_history(const std::string& path, const std::vector<HistoryRecord>& records);
 
 // Every record of the file, oldest first; lines that are no record (the
-// last one cut off, above all) are skipped with a warning each.
-std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std::string>& warnings);
+// last one cut off, above all) are skipped with a warning each, at its line.
+std::vector<HistoryRecord> read_history(const std::string& path, Problems& warnings);
 
 // The record as a line of the file (without its line break) and back.
 std::string history_line(const HistoryRecord& r);

@@ -442,10 +442,11 @@ int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
 namespace {
 
 std::vector<HistoryRecord> history_records(std::ostream& err) {
-    std::vector<std::string> warnings;
+    Problems warnings;
     const std::string dir = state_directory();
-    std::vector<HistoryRecord> records = dir.empty() ? std::vector<HistoryRecord>{} : read_history(history_path(dir), warnings);
-    for (const std::string& w : warnings) err << "qd6tool: warning: " << printable(w) << "\n";
+    const std::string file = history_path(dir);
+    std::vector<HistoryRecord> records = dir.empty() ? std::vector<HistoryRecord>{} : read_history(file, warnings);
+    for (const Problem& w : warnings) err << "qd6tool: warning: " << problem_line(printable(file), w) << "\n";
     return records;
 }
 
