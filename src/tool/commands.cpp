@@ -7,8 +7,10 @@
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"
 #include "tool/radio_commands.hpp"
+#include "tool/diff.hpp"
 #include "tool/family_choice.hpp"
 #include "tool/findings.hpp"
+#include "tool/json.hpp"
 #include "tool/settings.hpp"
 #include "tool/show.hpp"
 #include "tool/yaml_export.hpp"
@@ -19,8 +21,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <regex>
-#include <set>
 
 namespace tool {
 
@@ -36,16 +36,6 @@ int check_family(const Options& o, const std::string& path, char found, std::ost
     err << "qd6tool: " << path << ": a family " << found << " program, and the command reads family " << own
         << " (give --family " << static_cast<char>(own + 'a' - 'A') << " to read it as family " << own << ")\n";
     return EXIT_USAGE;
-}
-
-// Each error as FILE:LINE: KEY: VALUE: MESSAGE; a note the same way after "note: ".
-void print_errors(const std::string& path, const std::vector<ImportError>& errors, std::ostream& err) {
-    for (const ImportError& e : errors) {
-        err << path << ":" << e.line << ": " << (e.note ? "note: " : "");
-        if (!e.key.empty()) err << printable(e.key) << ": ";
-        if (!e.value.empty()) err << printable(e.value) << ": ";
-        err << printable(e.message) << "\n";
-    }
 }
 
 // Applies the YAML file at `path` to the program in memory; with `rules`
@@ -67,23 +57,22 @@ int apply_yaml_text(const Options& o, const std::string& path, const std::string
         err << "qd6tool: " << path << ": a family " << f << " program; --family " << o.family << " cannot read it\n";
         return EXIT_USAGE;
     }
-    std::vector<ImportError> errors = import_yaml(text, rules, model_changed);
-    std::vector<ImportError> notes;
-    std::erase_if(errors, [&](const ImportError& e) { return e.note && (notes.push_back(e), true); });
+    Problems errors = import_yaml(text, rules, model_changed);
+    Problems notes;
+    std::erase_if(errors, [&](const Problem& e) { return e.kind == Problem::Kind::note && (notes.push_back(e), true); });
     if (errors.empty()) {
         // What the pages' follow-ups changed, when the file is imported.
-        if (rules) print_errors(path, notes, err);
+        if (rules) print_problems(path, notes, err);
         return EXIT_OK;
     }
-    print_errors(path, errors, err);
+    print_problems(path, errors, err);
     return EXIT_PROBLEM;
 }
 
 int apply_setting(const std::string& file, int line, const std::string& key, const std::string& text, std::ostream& err) {
-    std::vector<ImportError> problems = import_setting(key, text, line);
-    const bool refused = std::any_of(problems.begin(), problems.end(), [](const ImportError& p) { return !p.note; });
-    print_errors(file, problems, err);
-    return refused ? EXIT_PROBLEM : EXIT_OK;
+    const Problems problems = import_setting(key, text, line);
+    print_problems(file, problems, err);
+    return any_error(problems) ? EXIT_PROBLEM : EXIT_OK;
 }
 
 namespace {
@@ -252,48 +241,6 @@ int run_import(const Options& o, std::ostream&, std::ostream& err) {
     return EXIT_OK;
 }
 
-namespace {
-
-// The channel, menu or group a key belongs to: "groups.1.channels.4".
-std::string entry_of(const std::string& key) {
-    static const std::regex entry("^(groups\\.\\d+\\.channels\\.\\d+|groups\\.\\d+|selcall\\.menus\\.\\d+)\\.");
-    std::smatch m;
-    return std::regex_search(key, m, entry) ? m[1].str() : "";
-}
-
-
-
-}  // namespace
-
-std::vector<Change> compare_values(const std::vector<FlatValue> (&sides)[2]) {
-    std::map<std::string, const FlatValue*> b;
-    std::set<std::string> entries[2];
-    for (int i = 0; i < 2; ++i)
-        for (const FlatValue& v : sides[i]) entries[i].insert(entry_of(v.key));
-    for (const FlatValue& v : sides[1]) b[v.key] = &v;
-    std::vector<Change> changes;
-    std::set<std::string> reported;
-    auto whole_entry = [&](const FlatValue& v, int side) {
-        const std::string e = entry_of(v.key);
-        if (e.empty() || entries[1 - side].count(e)) return false;
-        if (reported.insert(e).second) {
-            std::string label = display_key(e);
-            changes.push_back({label, e, side == 0 ? "present" : "(none)", side == 0 ? "(none)" : "present"});
-        }
-        return true;
-    };
-    for (const FlatValue& v : sides[0]) {
-        if (whole_entry(v, 0)) continue;
-        auto it = b.find(v.key);
-        const std::string to = it == b.end() ? "(none)" : it->second->text;
-        if (to != v.text) changes.push_back({v.path, v.key, v.text, to});
-        b.erase(v.key);
-    }
-    for (const FlatValue& v : sides[1])
-        if (b.count(v.key) && !whole_entry(v, 1)) changes.push_back({v.path, v.key, "(none)", v.text});
-    return changes;
-}
-
 int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     std::vector<FlatValue> sides[2];
     for (int i = 0; i < 2; ++i) {
@@ -305,11 +252,11 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
     }
     const std::vector<Change> changes = compare_values(sides);
     if (o.json) {
-        out << "[";
-        for (size_t i = 0; i < changes.size(); ++i)
-            out << (i ? "," : "") << "{\"label\":" << json_string(changes[i].label) << ",\"key\":" << json_string(changes[i].key)
-                << ",\"a\":" << json_string(changes[i].from) << ",\"b\":" << json_string(changes[i].to) << "}";
-        out << "]\n";
+        json::Writer w;
+        w.begin_array();
+        for (const Change& c : changes)
+            w.begin_object().member("label", c.label).member("key", c.key).member("a", c.from).member("b", c.to).end();
+        out << w.end().text() << "\n";
     } else {
         for (const Change& c : changes) out << c.label << ": " << c.from << " -> " << c.to << "\n";
     }
@@ -319,13 +266,12 @@ int run_diff(const Options& o, std::ostream& out, std::ostream& err) {
 int run_check(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = load_program(o, o.inputs[0], err); rc != EXIT_OK) return rc;
     const std::map<std::string, std::string> labels = labels_of_keys();
-    std::vector<Finding> findings = check_program();
-    const size_t problems = findings.size();
+    Problems findings = check_program();
     // A .ROM's bytes as reading repaired them: warnings, the program stands.
     LoadedProgram rom;
     std::string not_rom;
     if (read_rom(o.inputs[0], rom, not_rom)) {
-        const std::vector<Finding> repairs = repairs_of_reading();
+        const Problems repairs = repairs_of_reading();
         findings.insert(findings.end(), repairs.begin(), repairs.end());
     }
     auto label_of = [&](const std::string& key) {
@@ -333,17 +279,21 @@ int run_check(const Options& o, std::ostream& out, std::ostream& err) {
         return it != labels.end() ? it->second : display_key(key);
     };
     if (o.json) {
-        out << "[";
-        for (size_t i = 0; i < findings.size(); ++i)
-            out << (i ? "," : "") << "{\"label\":" << json_string(label_of(findings[i].keys.front()))
-                << ",\"key\":" << json_string(findings[i].keys.front()) << ",\"value\":" << json_string(findings[i].text)
-                << ",\"problem\":" << json_string(findings[i].message) << (i >= problems ? ",\"warning\":true" : "") << "}";
-        out << "]\n";
+        json::Writer w;
+        w.begin_array();
+        for (const Problem& f : findings) {
+            w.begin_object().member("label", label_of(f.key())).member("key", f.key());
+            w.member("value", f.value).member("problem", f.text());
+            if (f.kind == Problem::Kind::warning) w.member("warning", true);
+            w.end();
+        }
+        out << w.end().text() << "\n";
     } else {
-        for (const Finding& f : findings)
-            out << label_of(f.keys.front()) << ": " << (f.text.empty() ? "" : f.text + ": ") << f.message << "\n";
+        for (const Problem& f : findings)
+            out << label_of(f.key()) << ": " << (f.value.empty() ? "" : f.value + ": ") << f.text() << "\n";
     }
-    return problems == 0 ? EXIT_OK : EXIT_PROBLEM;
+    // The repairs are warnings: the program stands.
+    return any_error(findings) ? EXIT_PROBLEM : EXIT_OK;
 }
 
 }  // namespace tool

@@ -3,19 +3,10 @@
 #pragma once
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 #include "tool/cli.hpp"
-#include "tool/program_tree.hpp"
 
 namespace tool {
-
-// One setting in which two programs differ, with the labels of show.
-struct Change {
-    std::string label, key, from, to;
-};
-// What differs between two programs' values, channels and menus matched by number.
-std::vector<Change> compare_values(const std::vector<FlatValue> (&sides)[2]);
 
 // Loads a program file (.ROM or YAML) into memory: EXIT_OK, or EXIT_USAGE
 // after saying why it cannot be read (EXIT_PROBLEM for a YAML file with errors).
@@ -31,13 +22,6 @@ int apply_yaml_text(const Options& o, const std::string& path, const std::string
 // (the pages' follow-ups said as FILE:LINE: note: lines), or EXIT_PROBLEM
 // after each problem as FILE:LINE: KEY: VALUE: what is allowed.
 int apply_setting(const std::string& file, int line, const std::string& key, const std::string& text, std::ostream& err);
-// The channels of group `group` (1-based; 0: all groups) of the program in
-// memory as a CSV channel list; what the list cannot hold is said on `err`.
-std::string csv_text(int group, std::ostream& err);
-// Takes the CSV channel list `text` (read from `path`) as group `group`
-// (1-based) of the program in memory, as import-csv does: EXIT_OK, or the
-// status after its errors on `err`, one line each.
-int apply_csv_text(const std::string& path, const std::string& text, int group, std::ostream& err);
 
 int run_show(const Options& o, std::ostream& out, std::ostream& err);
 int run_export(const Options& o, std::ostream& out, std::ostream& err);

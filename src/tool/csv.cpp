@@ -20,6 +20,7 @@
 #include "image/model.hpp"
 #include "image/setting_rules.hpp"
 #include "tool/commands.hpp"
+#include "tool/csv.hpp"
 #include "tool/findings.hpp"
 #include "tool/program_files.hpp"
 #include "tool/settings.hpp"
@@ -83,14 +84,12 @@ void duplex_columns(const ChannelRecord& ch, Row& r) {
     r.offset = mhz6(static_cast<uint32_t>(std::llabs(tx - rx)));
 }
 
-std::string csv_row(int location, const ChannelRecord& ch, const std::string& comment, std::ostream& err, bool& lossy) {
+std::string csv_row(int location, const ChannelRecord& ch, const std::string& comment, Problems& lost) {
     Row r;
     if (program_family().has_channel_tags)
         if (static_cast<uint8_t>(ch.channel_tag[0]) != 0xFF) r.name = trim(fixed_text(ch.channel_tag, 8));
-    if (!tone_columns(ch, r)) {
-        err << "qd6tool: " << comment << ": RX and TX tones differ; the CSV row has the TX tone only\n";
-        lossy = true;
-    }
+    if (!tone_columns(ch, r))
+        lost.push_back({0, {comment}, "", "RX and TX tones differ; the CSV row has the TX tone only", "", Problem::Kind::warning});
     duplex_columns(ch, r);
     char step[16];
     std::snprintf(step, sizeof step, "%.2f", channel_raster() / 100.0);
@@ -137,8 +136,8 @@ std::string lower(std::string s) {
 bool frequency_word(const std::string& text, uint32_t& steps, std::string& why) {
     switch (frequency_from_text(text.c_str(), &steps)) {
     case FrequencyCheck::ok: return true;
-    case FrequencyCheck::limit_error: why = "LIMIT ERROR, " + frequency_allowed_text(true); return false;
-    case FrequencyCheck::step_error: why = "STEP ERROR, " + frequency_allowed_text(false); return false;
+    case FrequencyCheck::limit_error: why = "LIMIT ERROR, allowed " + frequency_allowed(true); return false;
+    case FrequencyCheck::step_error: why = "STEP ERROR, allowed " + frequency_allowed(false); return false;
     }
     return false;
 }
@@ -265,9 +264,9 @@ int base_channel_of(const std::map<std::string, std::string>& cell, int base_cou
 // A finding about a channel of group g, named by the base channel it came
 // from ("base 3.busy_lockout|ON|..."), so that what the base program
 // already had is told from what the list brought; other findings as they are.
-std::string finding_id(const Finding& f, int g, const std::vector<int>& base_of) {
+std::string finding_id(const Problem& f, int g, const std::vector<int>& base_of) {
     const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
-    std::string key = f.keys.front();
+    std::string key = f.key();
     if (key.rfind(prefix, 0) == 0) {
         const size_t dot = key.find('.', prefix.size());
         const int c = std::atoi(key.c_str() + prefix.size());
@@ -278,7 +277,7 @@ std::string finding_id(const Finding& f, int g, const std::vector<int>& base_of)
             key = "base " + key.substr(prefix.size());
         }
     }
-    return key + "|" + f.text + "|" + f.message;
+    return key + "|" + f.value + "|" + f.text();
 }
 
 // Room for one more channel in group g (0-based), as the channel page allows.
@@ -292,19 +291,18 @@ bool room_for_channel(int g) {
 
 }  // namespace
 
-std::string csv_text(int group, std::ostream& err) {
+std::string csv_text(int group, Problems& lost) {
     const int n = std::min<int>(group_count, GROUP_RECORDS);
     std::string text;
     for (const char* c : COLUMNS) text += std::string(text.empty() ? "" : ",") + c;
     text += "\n";
     int location = 0;
-    bool lossy = false;
     for (int g = 0; g < n; ++g) {
         if (group && g != group - 1) continue;
         for (int c = 0; c < std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP); ++c) {
             ++location;
             const std::string comment = "group " + std::to_string(g + 1) + " channel " + std::to_string(c + 1);
-            text += csv_row(group ? c + 1 : location, groups[g].channels[c], comment, err, lossy);
+            text += csv_row(group ? c + 1 : location, groups[g].channels[c], comment, lost);
         }
     }
     return text;
@@ -317,7 +315,9 @@ int run_export_csv(const Options& o, std::ostream& out, std::ostream& err) {
         err << "qd6tool: " << o.inputs[0] << ": no group " << o.group << " (the program has " << n << ")\n";
         return EXIT_USAGE;
     }
-    const std::string text = csv_text(o.group, err);
+    Problems lost;
+    const std::string text = csv_text(o.group, lost);
+    for (const Problem& p : lost) err << "qd6tool: " << problem_text(p) << "\n";
     if (o.output.empty() || o.output == "-") {
         out << text;
         return EXIT_OK;
@@ -341,17 +341,41 @@ static std::string not_a_channel_row(const std::vector<std::string>& cells, size
     return "";
 }
 
-int apply_csv_text(const std::string& file, const std::string& text, int group, std::ostream& err) {
-    const int g = group - 1;
-    const int limit = program_family().group_limit;
-    const int in_use = std::min<int>(group_count, limit);
-    if (g < 0 || g >= limit || g > in_use) {
-        err << "qd6tool: --group " << group << ": allowed 1 to " << std::min(in_use + 1, limit)
-            << (limit == 1 ? std::string(" (family ") + program_family().letter + " has one group)"
-                           : std::string(" (a new group follows the last)"))
-            << "\n";
-        return EXIT_USAGE;
+namespace {
+
+// What group g's new channels break that the base program did not (the
+// findings `before`, named by finding_id). What a kept setting no longer
+// agrees with (a DCS code on a channel the base program gave selcall, say)
+// is refused at the channel's row (`row_of`; `last_row` when it has none),
+// as the pages refuse it; what the new list changes elsewhere (family D's A
+// position on an AUX channel the list no longer has) is a warning, and
+// `check` tells the whole of it.
+void findings_of_the_list(int g, const std::set<std::string>& before, const std::vector<int>& base_of,
+                          const std::vector<int>& row_of, int last_row, Problems& problems) {
+    const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
+    for (Problem f : check_program()) {
+        if (before.count(finding_id(f, g, base_of))) continue;
+        const std::string key = f.key();
+        f.keys = {display_key(key)};
+        if (key.rfind(prefix, 0) != 0) {
+            f.kind = Problem::Kind::warning;
+            problems.push_back(std::move(f));
+            continue;
+        }
+        const size_t c = static_cast<size_t>(std::atoi(key.c_str() + prefix.size()));
+        f.line = c >= 1 && c <= row_of.size() ? row_of[c - 1] : last_row;
+        const int from = c >= 1 && c <= base_of.size() ? base_of[c - 1] : 0;
+        if (from) f.add_to_text(" (kept from the base program's channel " + std::to_string(from) + ")");
+        problems.push_back(std::move(f));
     }
+}
+
+// The rows of the CSV channel list `text` as the channels of group g
+// (0-based; the next group after the last one in use is a new group), each
+// problem at its row: false when the text is no channel list (its first row
+// names no Frequency column).
+bool take_csv_rows(const std::string& text, int g, Problems& problems) {
+    const int in_use = std::min<int>(group_count, program_family().group_limit);
     // The group's channels become the rows. A row whose Location is one of
     // the base group's channels starts from that channel, so that what a
     // channel list does not carry (timers, selcall, priority, emergency,
@@ -359,7 +383,7 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
     const int base_count = g < in_use ? std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP) : 0;
     const std::vector<ChannelRecord> base_channels(groups[g].channels, groups[g].channels + base_count);
     std::set<std::string> base_findings;
-    for (const Finding& f : check_program()) base_findings.insert(finding_id(f, g, {}));
+    for (const Problem& f : check_program()) base_findings.insert(finding_id(f, g, {}));
     std::vector<bool> named(static_cast<size_t>(base_count) + 1, false);
     std::vector<int> base_of, row_of;  // per channel: its base channel (0 none) and its row
     if (g == in_use) {
@@ -376,7 +400,7 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
     std::istringstream lines(text.rfind(BOM, 0) == 0 ? text.substr(BOM.size()) : text);
     std::string line;
     std::vector<std::string> header;
-    int row = 0, problems = 0;
+    int row = 0;
     while (std::getline(lines, line)) {
         ++row;
         if (trim(line).empty()) continue;
@@ -384,8 +408,8 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         if (header.empty()) {
             for (const std::string& h : cells) header.push_back(lower(trim(h)));
             if (std::find(header.begin(), header.end(), "frequency") == header.end()) {
-                err << file << ":" << row << ": the first row names the columns and has no Frequency column\n";
-                return EXIT_USAGE;
+                problems.push_back({row, {}, "", "the first row names the columns and has no Frequency column"});
+                return false;
             }
             continue;
         }
@@ -393,8 +417,7 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
         for (size_t i = 0; i < header.size() && i < cells.size(); ++i) cell[header[i]] = cells[i];
         // A line that is not a channel (a note, a second table) is an error, never a new channel.
         if (const std::string not_a_row = not_a_channel_row(cells, header.size(), cell); !not_a_row.empty()) {
-            err << file << ":" << row << ": " << printable(not_a_row) << "\n";
-            ++problems;
+            problems.push_back({row, {}, "", not_a_row});
             continue;
         }
         const int from = base_channel_of(cell, base_count, named);
@@ -410,40 +433,42 @@ int apply_csv_text(const std::string& file, const std::string& text, int group, 
             row_of.push_back(row);
             continue;
         }
-        err << file << ":" << row << ": " << printable(why) << "\n";
-        ++problems;
+        problems.push_back({row, {}, "", why});
     }
     group_references_from_flags(groups[g]);
-    // What a kept setting no longer agrees with (a DCS code on a channel the
-    // base program gave selcall, say) is refused as the pages refuse it; what
-    // the new list changes elsewhere (family D's A position on an AUX channel
-    // the list no longer has) is said, and `check` tells the whole of it.
-    const std::string prefix = "groups." + std::to_string(g + 1) + ".channels.";
-    std::vector<std::string> warnings;
-    for (const Finding& f : check_program()) {
-        if (base_findings.count(finding_id(f, g, base_of))) continue;
-        const std::string& key = f.keys.front();
-        const std::string said = display_key(key) + (f.text.empty() ? "" : ": " + printable(f.text)) + ": " + f.message;
-        if (key.rfind(prefix, 0) != 0) {
-            warnings.push_back(said);
-            continue;
-        }
-        const size_t c = static_cast<size_t>(std::atoi(key.c_str() + prefix.size()));
-        const int at = c >= 1 && c <= row_of.size() ? row_of[c - 1] : row;
-        const int from = c >= 1 && c <= base_of.size() ? base_of[c - 1] : 0;
-        err << file << ":" << at << ": " << said
-            << (from ? " (kept from the base program's channel " + std::to_string(from) + ")" : "") << "\n";
-        ++problems;
+    findings_of_the_list(g, base_findings, base_of, row_of, row, problems);
+    return true;
+}
+
+}  // namespace
+
+int apply_csv_text(const std::string& file, const std::string& text, int group, std::ostream& err) {
+    const int g = group - 1;
+    const int limit = program_family().group_limit;
+    const int in_use = std::min<int>(group_count, limit);
+    if (g < 0 || g >= limit || g > in_use) {
+        err << "qd6tool: --group " << group << ": allowed 1 to " << std::min(in_use + 1, limit)
+            << (limit == 1 ? std::string(" (family ") + program_family().letter + " has one group)"
+                           : std::string(" (a new group follows the last)"))
+            << "\n";
+        return EXIT_USAGE;
     }
-    if (problems) {
-        err << "qd6tool: " << file << ": " << problems << " row" << (problems > 1 ? "s" : "") << " not taken; nothing written\n";
+    Problems problems;
+    const bool a_list = take_csv_rows(text, g, problems);
+    Problems errors = problems;
+    std::erase_if(errors, [](const Problem& p) { return p.kind != Problem::Kind::error; });
+    print_problems(file, errors, err);
+    if (!a_list) return EXIT_USAGE;
+    if (!errors.empty()) {
+        const size_t n = errors.size();
+        err << "qd6tool: " << file << ": " << n << " row" << (n > 1 ? "s" : "") << " not taken; nothing written\n";
         return EXIT_PROBLEM;
     }
     if (groups[g].channel_count == 0) {
         err << "qd6tool: " << file << ": no channels; a group needs at least one\n";
         return EXIT_PROBLEM;
     }
-    for (const std::string& w : warnings) err << "qd6tool: warning: " << w << "\n";
+    for (const Problem& w : problems) err << "qd6tool: warning: " << problem_text(w) << "\n";
     return EXIT_OK;
 }
 

@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "tool/problem.hpp"
+
 namespace tool {
 
-struct Finding {
-    std::vector<std::string> keys;  // the first is the value the message is about
-    std::string text;               // that value's text
-    std::string message;            // "LIMIT ERROR, allowed 400.00000 to 520.00000 MHz"
-};
-
-std::vector<Finding> check_program();
+// Each finding by export's keys, at line 0: the keys of the values it
+// concerns, the value's text, "LIMIT ERROR" allowed "400.00000 to 520.00000 MHz".
+Problems check_program();
 
 // What reading the image into the program repaired without a word: each
 // byte PROGRAM RADIO would send other than the image holds it, as a row of
-// the raw section ("raw.0x0A0") with the byte's address, both values and why.
-std::vector<Finding> repairs_of_reading();
+// the raw section ("raw.0x0A0") with the byte's address, both values and why:
+// warnings.
+Problems repairs_of_reading();
 
-// What a frequency refused as LIMIT ERROR or STEP ERROR may be instead.
-std::string frequency_allowed_text(bool limit_error);
+// What a frequency refused as LIMIT ERROR or STEP ERROR may be instead:
+// "400.00000 to 520.00000 MHz", "multiples of 12.50 kHz".
+std::string frequency_allowed(bool limit_error);
 
 // "groups.1.channels.2.rx_frequency" as "group 1 channel 2 rx_frequency".
 std::string display_key(const std::string& key);

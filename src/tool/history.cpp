@@ -10,7 +10,7 @@
 #include "image/bytemap.hpp"
 #include "platform/whole_files.hpp"
 #include "tool/settings.hpp"
-#include "tool/show.hpp"
+#include "tool/json.hpp"
 
 namespace tool {
 namespace {
@@ -67,16 +67,17 @@ std::optional<std::time_t> parse_history_time(const std::string& text, bool end_
     return when;
 }
 
+void write_history_record(json::Writer& w, const HistoryRecord& r) {
+    w.begin_object(json::Layout::spaced).member("time", history_time_text(r.when)).member("epoch", static_cast<long long>(r.when));
+    w.member("port", r.port).member("serial", r.serial).member("family", r.family).member("command", r.command);
+    w.member("result", r.result).member("ok", r.ok).member("digest", r.digest).member("blocks_written", r.blocks_written);
+    w.member("backup", r.backup).member("roster_row", r.roster_line).key("seconds").fixed(r.seconds, 1).end();
+}
+
 std::string history_line(const HistoryRecord& r) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f", r.seconds);
-    return "{\"time\": " + json_string(history_time_text(r.when)) + ", \"epoch\": " + std::to_string(r.when) +
-           ", \"port\": " + json_string(r.port) + ", \"serial\": " + json_string(r.serial) +
-           ", \"family\": " + json_string(r.family) + ", \"command\": " + json_string(r.command) +
-           ", \"result\": " + json_string(r.result) + ", \"ok\": " + (r.ok ? "true" : "false") +
-           ", \"digest\": " + json_string(r.digest) + ", \"blocks_written\": " + std::to_string(r.blocks_written) +
-           ", \"backup\": " + json_string(r.backup) + ", \"roster_row\": " + std::to_string(r.roster_line) +
-           ", \"seconds\": " + seconds + "}";
+    json::Writer w;
+    write_history_record(w, r);
+    return w.text();
 }
 
 std::optional<HistoryRecord> parse_history_line(const std::string& line) {
@@ -110,7 +111,7 @@ std::string append_history(const std::string& path, const std::vector<HistoryRec
     return platform::append_to_private_file(path, text);
 }
 
-std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std::string>& warnings) {
+std::vector<HistoryRecord> read_history(const std::string& path, Problems& warnings) {
     std::vector<HistoryRecord> records;
     std::ifstream in(path, std::ios::binary);
     if (!in) return records;
@@ -122,8 +123,8 @@ std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std
             records.push_back(*r);
             continue;
         }
-        warnings.push_back(path + ":" + std::to_string(number) + ": " +
-                           (last ? "its last record is cut off (a power cut?); skipped" : "not a record; skipped"));
+        warnings.push_back({number, {}, "", last ? "its last record is cut off (a power cut?); skipped" : "not a record; skipped",
+                            "", Problem::Kind::warning});
     }
     return records;
 }

@@ -10,6 +10,11 @@
 #include <vector>
 
 #include "image/model.hpp"
+#include "tool/problem.hpp"
+
+namespace tool::json {
+class Writer;
+}
 
 namespace tool {
 
@@ -37,11 +42,13 @@ std::string program_digest(const uint8_t* image);
 std::string append_history(const std::string& path, const std::vector<HistoryRecord>& records);
 
 // Every record of the file, oldest first; lines that are no record (the
-// last one cut off, above all) are skipped with a warning each.
-std::vector<HistoryRecord> read_history(const std::string& path, std::vector<std::string>& warnings);
+// last one cut off, above all) are skipped with a warning each, at its line.
+std::vector<HistoryRecord> read_history(const std::string& path, Problems& warnings);
 
 // The record as a line of the file (without its line break) and back.
 std::string history_line(const HistoryRecord& r);
+// The record as one object, as the file holds it.
+void write_history_record(json::Writer& w, const HistoryRecord& r);
 std::optional<HistoryRecord> parse_history_line(const std::string& line);
 
 // "2026-12-25 14:03:07" (local time).

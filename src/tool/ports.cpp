@@ -12,7 +12,7 @@
 #include "platform/port_list.hpp"
 #include "platform/tls_settings.hpp"
 #include "platform/whole_files.hpp"
-#include "tool/show.hpp"
+#include "tool/json.hpp"
 
 namespace tool {
 namespace {
@@ -140,27 +140,20 @@ std::string format_ports_text(const std::vector<PortInfo>& ports) {
 }
 
 std::string format_ports_json(const std::vector<PortInfo>& ports) {
-    std::string out = "[";
-    for (size_t i = 0; i < ports.size(); ++i) {
-        const PortInfo& p = ports[i];
-        out += i ? ",\n {" : "\n {";
-        out += "\"device\": " + json_string(p.device) + ", \"network\": " + (p.network ? "true" : "false") +
-               ", \"note\": " + json_string(p.note) + ", \"driver\": " + json_string(p.driver) +
-               ", \"vendor_id\": " + json_string(p.vendor_id) + ", \"product_id\": " + json_string(p.product_id) +
-               ", \"vendor\": " + json_string(p.vendor) + ", \"product\": " + json_string(p.product) +
-               ", \"serial\": " + json_string(p.serial) + ", \"by_id\": " + json_string(p.by_id) +
-               ", \"accessible\": " + (p.accessible ? "true" : "false") + ", \"group\": " + json_string(p.group) +
-               ", \"owner\": " + json_string(p.owner) + ", \"group_may_use\": " + (p.group_may_use ? "true" : "false") +
-               ", \"in_group\": " + (p.in_group ? "true" : "false") + ", \"in_use\": " + (p.in_use ? "true" : "false") +
-               ", \"tls\": " + (p.tls ? "true" : "false") +
-               ", \"server_check\": " + json_string(p.server_check) +
-               ", \"server_subject\": " + json_string(p.server_subject) +
-               ", \"server_expires\": " + json_string(p.server_expires) +
-               ", \"client_certificate\": " + (p.client_cert ? "true" : "false") +
-               ", \"client_subject\": " + json_string(p.client_subject) +
-               ", \"tls_problem\": " + json_string(p.tls_problem) + "}";
+    json::Writer w;
+    w.begin_array(json::Layout::lines);
+    for (const PortInfo& p : ports) {
+        w.begin_object(json::Layout::spaced).member("device", p.device).member("network", p.network);
+        w.member("note", p.note).member("driver", p.driver).member("vendor_id", p.vendor_id);
+        w.member("product_id", p.product_id).member("vendor", p.vendor).member("product", p.product);
+        w.member("serial", p.serial).member("by_id", p.by_id).member("accessible", p.accessible);
+        w.member("group", p.group).member("owner", p.owner).member("group_may_use", p.group_may_use);
+        w.member("in_group", p.in_group).member("in_use", p.in_use).member("tls", p.tls);
+        w.member("server_check", p.server_check).member("server_subject", p.server_subject);
+        w.member("server_expires", p.server_expires).member("client_certificate", p.client_cert);
+        w.member("client_subject", p.client_subject).member("tls_problem", p.tls_problem).end();
     }
-    return out + (ports.empty() ? "]\n" : "\n]\n");
+    return w.end().text() + "\n";
 }
 
 }  // namespace tool

@@ -18,6 +18,7 @@
 #include "storage/program_file.hpp"
 #include "tool/backup.hpp"
 #include "tool/commands.hpp"
+#include "tool/diff.hpp"
 #include "tool/ports.hpp"
 #include "tool/program_files.hpp"
 #include "tool/program_tree.hpp"
@@ -25,8 +26,8 @@
 #include "tool/radio_run.hpp"
 #include "tool/roster.hpp"
 #include "tool/history.hpp"
+#include "tool/json.hpp"
 #include "tool/settings.hpp"
-#include "tool/show.hpp"
 #include "tool/write_plan.hpp"
 
 namespace tool {
@@ -251,25 +252,23 @@ std::string byte_text(uint8_t b) {
 }
 
 void print_verify_json(const Runs& runs, const std::vector<Verdict>& verdicts, std::ostream& out) {
-    out << "[";
+    json::Writer w;
+    w.begin_array(json::Layout::lines);
     for (size_t i = 0; i < runs.size(); ++i) {
         const PortRun& r = *runs[i];
-        out << (i ? ",\n " : "\n ") << "{\"port\": " << json_string(r.port) << ", \"serial\": " << json_string(r.serial)
-            << ", \"result\": " << json_string(r.result) << ", \"same\": " << (r.ok ? "true" : "false")
-            << ", \"differences\": [";
-        const Verdict& v = verdicts[i];
-        for (size_t k = 0; k < v.settings.size(); ++k)
-            out << (k ? "," : "") << "{\"label\": " << json_string(v.settings[k].label)
-                << ", \"file\": " << json_string(v.settings[k].from) << ", \"radio\": " << json_string(v.settings[k].to)
-                << "}";
-        out << "], \"bytes\": [";
-        for (size_t k = 0; k < v.bytes.size(); ++k)
-            out << (k ? "," : "") << "{\"address\": " << json_string(address_text(v.bytes[k].address))
-                << ", \"file\": " << json_string(byte_text(v.bytes[k].sent))
-                << ", \"radio\": " << json_string(byte_text(v.bytes[k].radio)) << "}";
-        out << "]}";
+        w.begin_object(json::Layout::spaced).member("port", r.port).member("serial", r.serial);
+        w.member("result", r.result).member("same", r.ok);
+        w.key("differences").begin_array();
+        for (const Change& c : verdicts[i].settings)
+            w.begin_object(json::Layout::spaced).member("label", c.label).member("file", c.from).member("radio", c.to).end();
+        w.end().key("bytes").begin_array();
+        for (const auto& b : verdicts[i].bytes) {
+            w.begin_object(json::Layout::spaced).member("address", address_text(b.address));
+            w.member("file", byte_text(b.sent)).member("radio", byte_text(b.radio)).end();
+        }
+        w.end().end();
     }
-    out << "\n]\n";
+    out << w.end().text() << "\n";
 }
 
 // Bytes are listed where no setting shows the difference.
@@ -389,7 +388,8 @@ int run_clone(const Options& o, std::ostream& out, std::ostream& err) {
     if (int rc = check_program_to_send(o, err); rc != EXIT_OK) return rc;
     static uint8_t image[IMAGE_SIZE];
     std::memcpy(image, radio_image, sizeof image);
-    out << from << ": read, serial number " << s.serial << "\n";
+    // With --json standard output is the summary alone, for a script to read.
+    (o.json ? err : out) << from << ": read, serial number " << s.serial << "\n";
     return program_ports(o, o.ports, image, nullptr, out, err);
 }
 
@@ -442,17 +442,19 @@ int run_verify(const Options& o, std::ostream& out, std::ostream& err) {
 namespace {
 
 std::vector<HistoryRecord> history_records(std::ostream& err) {
-    std::vector<std::string> warnings;
+    Problems warnings;
     const std::string dir = state_directory();
-    std::vector<HistoryRecord> records = dir.empty() ? std::vector<HistoryRecord>{} : read_history(history_path(dir), warnings);
-    for (const std::string& w : warnings) err << "qd6tool: warning: " << printable(w) << "\n";
+    const std::string file = history_path(dir);
+    std::vector<HistoryRecord> records = dir.empty() ? std::vector<HistoryRecord>{} : read_history(file, warnings);
+    for (const Problem& w : warnings) err << "qd6tool: warning: " << problem_line(printable(file), w) << "\n";
     return records;
 }
 
 void print_history_json(const std::vector<HistoryRecord>& records, std::ostream& out) {
-    out << "[";
-    for (size_t i = 0; i < records.size(); ++i) out << (i ? ",\n " : "\n ") << history_line(records[i]);
-    out << (records.empty() ? "]\n" : "\n]\n");
+    json::Writer w;
+    w.begin_array(json::Layout::lines);
+    for (const HistoryRecord& r : records) write_history_record(w, r);
+    out << w.end().text() << "\n";
 }
 
 // TIME  SERIAL  COMMAND  RESULT  BLOCKS  PORT, in 80 columns.

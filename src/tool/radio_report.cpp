@@ -6,7 +6,7 @@
 
 #include "platform/process.hpp"
 #include "tool/settings.hpp"
-#include "tool/show.hpp"
+#include "tool/json.hpp"
 
 namespace tool {
 namespace {
@@ -35,19 +35,19 @@ std::string seconds_text(double s) {
 }
 
 void print_json(const std::vector<std::unique_ptr<PortRun>>& runs, std::ostream& out) {
-    out << "[";
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const PortRun& r = *runs[i];
-        out << (i ? ",\n " : "\n ") << "{\"port\": " << json_string(r.port) << ", \"serial\": " << json_string(r.serial)
-            << ", \"result\": " << json_string(r.result) << ", \"ok\": " << (r.ok ? "true" : "false")
-            << ", \"radio\": " << json_string(touched_text(r)) << ", \"retries\": " << r.retries
-            << ", \"blocks_written\": " << std::max(r.blocks_written, 0) << ", \"bytes_written\": " << r.bytes_written
-            << ", \"seconds\": " << seconds_text(r.seconds) << ", \"backup\": " << json_string(r.backup)
-            << ", \"roster_line\": " << r.roster_line << ", \"warnings\": [";
-        for (size_t w = 0; w < r.warnings.size(); ++w) out << (w ? ", " : "") << json_string(r.warnings[w]);
-        out << "]}";
+    json::Writer w;
+    w.begin_array(json::Layout::lines);
+    for (const auto& run : runs) {
+        const PortRun& r = *run;
+        w.begin_object(json::Layout::spaced).member("port", r.port).member("serial", r.serial).member("result", r.result);
+        w.member("ok", r.ok).member("radio", touched_text(r)).member("retries", r.retries);
+        w.member("blocks_written", std::max(r.blocks_written, 0)).member("bytes_written", r.bytes_written);
+        w.key("seconds").fixed(r.seconds, 1).member("backup", r.backup).member("roster_line", r.roster_line);
+        w.key("warnings").begin_array(json::Layout::spaced);
+        for (const std::string& warning : r.warnings) w.string(warning);
+        w.end().end();
     }
-    out << "\n]\n";
+    out << w.end().text() << "\n";
 }
 
 }  // namespace

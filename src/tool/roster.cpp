@@ -77,17 +77,17 @@ std::vector<CsvRecord> csv_records(std::string_view text) {
     return records;
 }
 
-std::vector<RosterRow> rows_of_csv(const std::string& text, std::vector<RosterProblem>& problems) {
+std::vector<RosterRow> rows_of_csv(const std::string& text, Problems& problems) {
     std::vector<CsvRecord> records = csv_records(text);
     std::vector<RosterRow> rows;
     if (records.empty()) {
-        problems.push_back({1, "", "", "an empty roster: a header line of serial_number and export's keys, then a row per radio"});
+        problems.push_back({1, {}, "", "an empty roster: a header line of serial_number and export's keys, then a row per radio"});
         return rows;
     }
     std::vector<std::string> keys;
     for (const std::string& k : records.front().cells) keys.push_back(trim(k));
     if (keys.empty() || keys.front() != SERIAL_KEY) {
-        problems.push_back({records.front().line, keys.empty() ? "" : keys.front(), "",
+        problems.push_back({records.front().line, problem_keys(keys.empty() ? "" : keys.front()), "",
                             "the first column is serial_number, the radio's serial number"});
         return rows;
     }
@@ -97,7 +97,7 @@ std::vector<RosterRow> rows_of_csv(const std::string& text, std::vector<RosterPr
         row.line = rec.line;
         row.serial = rec.cells.front();
         if (rec.cells.size() > keys.size())
-            problems.push_back({rec.line, "", "", std::to_string(rec.cells.size()) + " cells, and the header names " +
+            problems.push_back({rec.line, {}, "", std::to_string(rec.cells.size()) + " cells, and the header names " +
                                                       std::to_string(keys.size())});
         for (size_t c = 1; c < rec.cells.size() && c < keys.size(); ++c)
             if (!trim(rec.cells[c]).empty()) row.values.emplace_back(keys[c], rec.cells[c]);
@@ -110,30 +110,30 @@ std::vector<RosterRow> rows_of_csv(const std::string& text, std::vector<RosterPr
 
 int line_of(const YAML::Node& n) { return n.Mark().line >= 0 ? n.Mark().line + 1 : 0; }
 
-std::vector<RosterRow> rows_of_yaml(const std::string& text, std::vector<RosterProblem>& problems) {
+std::vector<RosterRow> rows_of_yaml(const std::string& text, Problems& problems) {
     std::vector<RosterRow> rows;
     YAML::Node root;
     try {
         root = YAML::Load(text);
     } catch (const YAML::Exception& e) {
-        problems.push_back({e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg});
+        problems.push_back({e.mark.line >= 0 ? e.mark.line + 1 : 0, {}, "", "not YAML: " + e.msg});
         return rows;
     }
     if (!root.IsSequence()) {
-        problems.push_back({line_of(root), "", "", "a roster in YAML is a list, a map of serial_number and keys per radio"});
+        problems.push_back({line_of(root), {}, "", "a roster in YAML is a list, a map of serial_number and keys per radio"});
         return rows;
     }
     for (const YAML::Node& entry : root) {
         RosterRow row;
         row.line = line_of(entry);
         if (!entry.IsMap()) {
-            problems.push_back({row.line, "", "", "a map of serial_number and keys is expected here"});
+            problems.push_back({row.line, {}, "", "a map of serial_number and keys is expected here"});
             continue;
         }
         for (const auto& kv : entry) {
             const std::string key = kv.first.Scalar();
             if (!kv.second.IsScalar() && !kv.second.IsNull()) {
-                problems.push_back({line_of(kv.second), key, "", "a value is expected here"});
+                problems.push_back({line_of(kv.second), problem_keys(key), "", "a value is expected here"});
                 continue;
             }
             const std::string value = kv.second.IsNull() ? "" : characters_as_bytes(kv.second.Scalar());
@@ -204,13 +204,6 @@ std::string refused_key(const std::string& key, int mode) {
     return "";
 }
 
-void print_problem(const std::string& path, const RosterProblem& p, std::ostream& err) {
-    err << printable(path) << ":" << p.line << ": ";
-    if (!p.key.empty()) err << printable(p.key) << ": ";
-    if (!p.value.empty()) err << printable(p.value) << ": ";
-    err << printable(p.message) << "\n";
-}
-
 bool looks_like_yaml(const std::string& path, const std::string& text) {
     auto ends_with = [&](const char* ext) {
         const size_t n = std::strlen(ext);
@@ -224,23 +217,27 @@ bool looks_like_yaml(const std::string& path, const std::string& text) {
 
 // Applies one row to the template: the problems it has, none when its
 // program is in `image`.
-std::vector<RosterProblem> apply_row(const RosterRow& row, const LoadedProgram& templ, const YAML::Node& tree, int mode,
+Problems apply_row(const RosterRow& row, const LoadedProgram& templ, const YAML::Node& tree, int mode,
                                      uint8_t* image) {
-    std::vector<RosterProblem> problems;
+    Problems problems;
     YAML::Node doc = YAML::Clone(tree);
     for (const auto& [key, value] : row.values) {
         if (const std::string why = refused_key(key, mode); !why.empty())
-            problems.push_back({row.line, key, value, why});
+            problems.push_back({row.line, problem_keys(key), value, why});
         else if (!set_value(doc, key, value))
-            problems.push_back({row.line, key, value, "unknown key (a key of qd6tool export of the template)"});
+            problems.push_back({row.line, problem_keys(key), value, "unknown key (a key of qd6tool export of the template)"});
     }
     if (!problems.empty()) return problems;
     reset_whole_program();
     take_rom(templ);
     YAML::Emitter e;
     e << doc;
-    for (const ImportError& ie : import_yaml(e.c_str(), true))
-        problems.push_back({row.line, ie.key, ie.value, ie.message});
+    // At the row's line; a note of the pages' follow-ups refuses the row too.
+    for (Problem& p : import_yaml(e.c_str(), true)) {
+        p.line = row.line;
+        p.kind = Problem::Kind::error;
+        problems.push_back(std::move(p));
+    }
     if (!problems.empty()) return problems;
     encode_image();
     std::memcpy(image, radio_image, IMAGE_SIZE);
@@ -256,19 +253,19 @@ std::string roster_serial(const std::string& cell) {
     return std::string(6 - s.size(), '0') + s;
 }
 
-std::vector<RosterRow> read_roster_text(const std::string& text, bool yaml, std::vector<RosterProblem>& problems) {
+std::vector<RosterRow> read_roster_text(const std::string& text, bool yaml, Problems& problems) {
     std::vector<RosterRow> rows = yaml ? rows_of_yaml(text, problems) : rows_of_csv(text, problems);
     std::map<std::string, int> seen;
     for (RosterRow& row : rows) {
         const std::string given = row.serial;
         row.serial = roster_serial(given);
         if (row.serial.empty()) {
-            problems.push_back({row.line, SERIAL_KEY, given, "a serial number of up to 6 digits, as the radio reports it"});
+            problems.push_back({row.line, {SERIAL_KEY}, given, "a serial number of up to 6 digits, as the radio reports it"});
             continue;
         }
         auto [it, added] = seen.emplace(row.serial, row.line);
         if (!added)
-            problems.push_back({row.line, SERIAL_KEY, given, "the radio of line " + std::to_string(it->second) + " too"});
+            problems.push_back({row.line, {SERIAL_KEY}, given, "the radio of line " + std::to_string(it->second) + " too"});
     }
     return rows;
 }
@@ -279,7 +276,7 @@ int build_roster(const std::string& path, const LoadedProgram& templ, int mode, 
         err << "qd6tool: " << printable(path) << ": " << error << "\n";
         return EXIT_USAGE;
     }
-    std::vector<RosterProblem> problems;
+    Problems problems;
     const std::vector<RosterRow> rows = read_roster_text(text, looks_like_yaml(path, text), problems);
     {
         reset_whole_program();
@@ -290,7 +287,7 @@ int build_roster(const std::string& path, const LoadedProgram& templ, int mode, 
             RosterImages::Entry entry;
             entry.line = row.line;
             entry.image = std::make_unique<uint8_t[]>(IMAGE_SIZE);
-            std::vector<RosterProblem> row_problems = apply_row(row, templ, tree, mode, entry.image.get());
+            Problems row_problems = apply_row(row, templ, tree, mode, entry.image.get());
             problems.insert(problems.end(), row_problems.begin(), row_problems.end());
             out.by_serial[row.serial] = std::move(entry);
         }
@@ -300,10 +297,10 @@ int build_roster(const std::string& path, const LoadedProgram& templ, int mode, 
     take_rom(templ);
     encode_image();
     if (problems.empty()) return EXIT_OK;
-    std::stable_sort(problems.begin(), problems.end(), [](const RosterProblem& a, const RosterProblem& b) { return a.line < b.line; });
-    for (const RosterProblem& p : problems) print_problem(path, p, err);
+    std::stable_sort(problems.begin(), problems.end(), [](const Problem& a, const Problem& b) { return a.line < b.line; });
+    print_problems(printable(path), problems, err);
     std::vector<int> bad;
-    for (const RosterProblem& p : problems)
+    for (const Problem& p : problems)
         if (std::find(bad.begin(), bad.end(), p.line) == bad.end()) bad.push_back(p.line);
     err << "qd6tool: " << printable(path) << ": " << bad.size() << (bad.size() == 1 ? " row" : " rows")
         << " with errors; no radio written\n";

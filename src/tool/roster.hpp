@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/program_file.hpp"
+#include "tool/problem.hpp"
 #include "tool/radio_run.hpp"
 
 namespace tool {
@@ -19,16 +20,11 @@ struct RosterRow {
     std::vector<std::pair<std::string, std::string>> values;  // export's keys and their texts
 };
 
-struct RosterProblem {
-    int line = 0;
-    std::string key, value, message;
-};
-
 // Reads a roster: CSV (a header of serial_number and export's keys, then a
 // row per radio) or YAML (a list of maps with the same keys). Problems of the
 // file itself (a row without a serial number, a serial number twice, ...)
 // go to `problems`.
-std::vector<RosterRow> read_roster_text(const std::string& text, bool yaml, std::vector<RosterProblem>& problems);
+std::vector<RosterRow> read_roster_text(const std::string& text, bool yaml, Problems& problems);
 
 // The program each row gives the radio, built on `templ` with import's rules;
 // `mode` 0 refuses keys of the factory data, which mode 0 leaves in the radio.

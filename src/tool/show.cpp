@@ -1,10 +1,10 @@
 #include "tool/show.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "family/family.hpp"
 #include "image/model.hpp"
+#include "tool/json.hpp"
 
 namespace tool {
 
@@ -145,26 +145,17 @@ void section_body(std::string& out, const Node& sec, int indent, size_t width) {
     }
 }
 
-void json_node(std::string& out, const Node& n) {
+void json_node(json::Writer& w, const Node& n) {
     switch (n.kind) {
-    case Node::Kind::value: out += json_string(n.text); break;
-    case Node::Kind::list: {
-        out += '[';
-        bool first = true;
-        for (const Node& item : n.items) {
-            if (!first) out += ',';
-            first = false;
-            json_node(out, item);
-        }
-        out += ']';
+    case Node::Kind::value: w.string(n.text); break;
+    case Node::Kind::list:
+        w.begin_array();
+        for (const Node& item : n.items) json_node(w, item);
+        w.end();
         break;
-    }
     case Node::Kind::section: {
-        out += '{';
-        bool first = true;
         std::vector<const Node*> members;
         // A heading's values are members of the section around it.
-        std::vector<const Node*> stack = {&n};
         auto collect = [&](auto&& self, const Node& s) -> void {
             for (const Node& item : s.items) {
                 if (item.shown_only) continue;
@@ -175,41 +166,18 @@ void json_node(std::string& out, const Node& n) {
             }
         };
         collect(collect, n);
+        w.begin_object();
         for (const Node* m : members) {
-            if (!first) out += ',';
-            first = false;
-            out += json_string(m->key) + ':';
-            json_node(out, *m);
+            w.key(m->key);
+            json_node(w, *m);
         }
-        out += '}';
+        w.end();
         break;
     }
     }
 }
 
 }  // namespace
-
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default:
-            if (c < 0x20 || c >= 0x7F) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
 
 std::string render_show(const Node& root, const std::string& file) {
     std::string out;
@@ -231,9 +199,9 @@ std::string render_show(const Node& root, const std::string& file) {
 }
 
 std::string render_json(const Node& root) {
-    std::string out;
-    json_node(out, root);
-    return out + "\n";
+    json::Writer w;
+    json_node(w, root);
+    return w.text() + "\n";
 }
 
 }  // namespace tool

@@ -10,7 +10,5 @@ namespace tool {
 std::string render_show(const Node& root, const std::string& file);
 // The tree as one JSON object: sections are objects, lists arrays, values strings.
 std::string render_json(const Node& root);
-// A JSON string literal.
-std::string json_string(const std::string& s);
 
 }  // namespace tool

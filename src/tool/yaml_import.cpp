@@ -27,7 +27,7 @@ namespace tool {
 
 namespace {
 
-std::string finding_signature(const Finding& f);
+std::string finding_signature(const Problem& f);
 
 // The entry of a list whose number (group, channel, menu, memory) is `id`.
 YAML::Node list_entry(const YAML::Node& list, const std::string& id) {
@@ -48,7 +48,7 @@ class Importer {
 public:
     // Only `key` is taken as stated (one setting on a program exported whole).
     explicit Importer(std::string only = "") : only_(std::move(only)) {}
-    std::vector<ImportError> run(const YAML::Node& root, bool rules);
+    Problems run(const YAML::Node& root, bool rules);
     bool model_changed() const {
         return std::any_of(changed_.begin(), changed_.end(), [](const std::string& k) { return k.rfind("header.", 0) != 0; });
     }
@@ -57,7 +57,7 @@ private:
     std::map<std::string, std::string> base_;  // key -> text, of the program before
     std::map<std::string, int> lines_;
     std::set<std::string> changed_;
-    std::vector<ImportError> errors_;
+    Problems errors_;
     std::set<std::string> refused_;  // keys whose value was refused as read
     int root_line_ = 0;
     YAML::Node root_;
@@ -69,7 +69,7 @@ private:
 
     // At the line of the value that brought the change.
     void note(const std::string& key, const std::string& value, const std::string& message, const std::string& cause) {
-        errors_.push_back({line_for(cause), display_key(key), value, message, true});
+        errors_.push_back({line_for(cause), problem_keys(display_key(key)), value, message, "", Problem::Kind::note});
     }
     int line_for(const std::string& key) const {
         auto l = lines_.find(key);
@@ -78,9 +78,10 @@ private:
     // Whether the file gives `key` ("common.on_time") at all.
     bool stated(const std::string& key) const;
 
-    void error(const std::string& key, const std::string& value, const std::string& message) {
+    // `allowed`: what the value may be instead ("A, D").
+    void error(const std::string& key, const std::string& value, const std::string& message, const std::string& allowed = "") {
         refused_.insert(key);
-        errors_.push_back({line_for(key), display_key(key), value, message});
+        errors_.push_back({line_for(key), problem_keys(display_key(key)), value, message, allowed});
     }
     bool has_base(const std::string& key) const { return base_.count(key) != 0; }
 
@@ -175,7 +176,7 @@ bool Importer::is_seq(const YAML::Node& n, const std::string& key, size_t most) 
         return false;
     }
     if (n.size() > most) {
-        error(key, std::to_string(n.size()) + " entries", "allowed at most " + std::to_string(most));
+        error(key, std::to_string(n.size()) + " entries", "", "at most " + std::to_string(most));
         return false;
     }
     return true;
@@ -193,7 +194,7 @@ void Importer::scalar(const YAML::Node& map, const std::string& prefix, const Sc
     const std::string t = *given;
     const std::optional<int> v = value_of_text(s, t);
     if (!v)
-        error(key, t, "allowed " + allowed_text(s));
+        error(key, t, "", "" + allowed_text(s));
     else
         s.set(*v);
 }
@@ -206,13 +207,13 @@ void Importer::header_line(const YAML::Node& n, const std::string& key, HeaderTe
     std::string value;
     if (!differs(n, key, &value)) return;
     if (value.size() > static_cast<size_t>(HEADER_TEXT_LENGTH)) {
-        error(key, value, "allowed at most " + std::to_string(HEADER_TEXT_LENGTH) + " characters");
+        error(key, value, "", "at most " + std::to_string(HEADER_TEXT_LENGTH) + " characters");
         return;
     }
     // A header text is one record of the .ROM file: a line break or a Ctrl-Z
     // in it would end the record and leave a file that no longer reads.
     if (std::any_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
-        error(key, value, "allowed one line of text, without control characters");
+        error(key, value, "", "one line of text, without control characters");
         return;
     }
     std::memset(t, ' ', HEADER_TEXT_LENGTH);
@@ -421,12 +422,12 @@ void Importer::id_memories(const YAML::Node& list) {
             else if (f == "DTMF" || f == "D")
                 id.code_format = 1;
             else
-                error(prefix + "format", t, "allowed SELCALL, DTMF");
+                error(prefix + "format", t, "", "SELCALL, DTMF");
         }
         if (m["code"] && differs(m["code"], prefix + "code", &t)) {
             t = upper(t);
             if (t.size() > sizeof id.code) {
-                error(prefix + "code", t, "allowed at most 16 digits");
+                error(prefix + "code", t, "", "at most 16 digits");
                 continue;
             }
             std::memset(id.code, 0, sizeof id.code);
@@ -438,7 +439,7 @@ void Importer::id_memories(const YAML::Node& list) {
 void Importer::user_tones_of(const YAML::Node& list) {
     if (!is_seq(list, "selcall.user_tones", USER_TONE_COUNT)) return;
     if (list.size() != USER_TONE_COUNT) {
-        error("selcall.user_tones", std::to_string(list.size()) + " tones", "allowed 15 tones, one for each digit 0 to E");
+        error("selcall.user_tones", std::to_string(list.size()) + " tones", "", "15 tones, one for each digit 0 to E");
         return;
     }
     for (int d = 0; d < USER_TONE_COUNT; ++d) {
@@ -449,7 +450,7 @@ void Importer::user_tones_of(const YAML::Node& list) {
         for (int i = 0; i < st::USER_TONE_INDEXES; ++i)
             if (i != st::SKIPPED_USER_TONE && trim(st::SELCALL_TONE_FREQUENCIES[i]) == trim(t)) found = i;
         if (found < 0)
-            error(key, t, "allowed the USER tone frequencies 459 to 2800 Hz of the selcall page");
+            error(key, t, "", "the USER tone frequencies 459 to 2800 Hz of the selcall page");
         else
             user_tones[d] = static_cast<uint8_t>(found);
     }
@@ -468,7 +469,7 @@ void Importer::code(const YAML::Node& m, const std::string& prefix, const CodeSe
         else if (f == "DTMF" || f == "D")
             *c.format(menu) = 1;
         else
-            error(format_key, t, "allowed SELCALL, DTMF");
+            error(format_key, t, "", "SELCALL, DTMF");
         apply = true;
     }
     std::string value = fixed_text(c.chars(menu), c.length);
@@ -481,7 +482,7 @@ void Importer::code(const YAML::Node& m, const std::string& prefix, const CodeSe
     const bool dtmf = c.format && *c.format(menu) == 1;
     const size_t most = dtmf ? 16 : 8;
     if (value.size() > most) {
-        error(key, value, "allowed at most " + std::to_string(most) + " digits");
+        error(key, value, "", "at most " + std::to_string(most) + " digits");
         return;
     }
     char* chars = c.chars(menu);
@@ -524,11 +525,11 @@ bool Importer::tags_of(const YAML::Node& m, const std::string& prefix, uint8_t k
         changed_.insert(k);
         const size_t digits = kind == 0 ? 1 : 2;
         if (number.size() != digits || !std::all_of(number.begin(), number.end(), ::isdigit)) {
-            error(k, number, "allowed numbers " + std::string(kind == 0 ? "0 to 9" : "00 to 99"));
+            error(k, number, "", "numbers " + std::string(kind == 0 ? "0 to 9" : "00 to 99"));
             continue;
         }
         if (t->size() > 8) {
-            error(k, *t, "allowed at most 8 characters");
+            error(k, *t, "", "at most 8 characters");
             continue;
         }
         Tag tag{static_cast<uint8_t>(menu + 1), kind, static_cast<uint8_t>(std::stoi(number)), {}};
@@ -634,7 +635,7 @@ void Importer::selcall(const YAML::Node& s) {
         for (const Tag& t : menu_tags_[m]) {
             if (entry >= MAX_TAGS) {
                 error("selcall.menus." + std::to_string(m + 1) + (t.kind == 0 ? ".status_tags" : ".call_tags"), "",
-                      "too many tags, allowed " + std::to_string(MAX_TAGS) + " in all");
+                      "too many tags", std::to_string(MAX_TAGS) + " in all");
                 return;
             }
             tags[entry++] = t;
@@ -668,10 +669,10 @@ void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const 
     switch (frequency_from_text(t.c_str(), &steps)) {
     case FrequencyCheck::ok: word = steps; break;
     case FrequencyCheck::limit_error:
-        error(prefix + key, t, std::string("LIMIT ERROR, ") + frequency_allowed_text(true) + (tx ? ", or OFF" : ""));
+        error(prefix + key, t, "LIMIT ERROR", frequency_allowed(true) + (tx ? ", or OFF" : ""));
         break;
     case FrequencyCheck::step_error:
-        error(prefix + key, t, std::string("STEP ERROR, ") + frequency_allowed_text(false));
+        error(prefix + key, t, "STEP ERROR", frequency_allowed(false));
         break;
     }
 }
@@ -719,8 +720,8 @@ void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
                 if (end && *end == '\0' && std::fabs(v - std::strtod(table.c_str(), nullptr)) < 1e-6) return i;
             }
         }
-        error(prefix + k, given[k], is_dcs ? "not a DCS code, allowed 023 to 754 of the DCS table, or NO TONE"
-                                           : "not a CTCSS tone, allowed 67.0 to 254.1 Hz of the CTCSS table, or NO TONE");
+        error(prefix + k, given[k], is_dcs ? "not a DCS code" : "not a CTCSS tone",
+              is_dcs ? "023 to 754 of the DCS table, or NO TONE" : "67.0 to 254.1 Hz of the CTCSS table, or NO TONE");
         return -1;
     };
     const int rx = index_of(dcs ? "rx_dcs" : "rx_ctcss", dcs), tx = index_of(dcs ? "tx_dcs" : "tx_ctcss", dcs);
@@ -737,7 +738,7 @@ void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
         }
         const std::string t = upper(trim(given[k]));
         if (t != "NORMAL" && t != "INVERT") {
-            error(prefix + k, given[k], "allowed NORMAL, INVERT");
+            error(prefix + k, given[k], "", "NORMAL, INVERT");
             continue;
         }
         (std::string(k) == "rx_dcs_phase" ? c.rx_dcs_phase : c.tx_dcs_phase) = t == "INVERT";
@@ -753,7 +754,7 @@ void Importer::channel_tag(const YAML::Node& ch, const std::string& prefix) {
         return;
     }
     if (t.size() > 8) {
-        error(prefix + "channel_tag", t, "allowed OFF or at most 8 characters");
+        error(prefix + "channel_tag", t, "", "OFF or at most 8 characters");
         return;
     }
     std::memset(tag, ' ', 8);
@@ -850,8 +851,8 @@ int Importer::moved_from(const YAML::Node& entry, const char* id_key, const std:
         } else if (v >= 1 && v <= base_count) {
             from = v - 1;
         } else {
-            error(id_path, n,
-                  std::string("allowed ") + std::to_string(place + 1) + " (its place in the list)" +
+            error(id_path, n, "",
+                  std::to_string(place + 1) + " (its place in the list)" +
                       (base_count ? ", or the number of the base's " + std::string(id_key) + " it is, 1 to " +
                                         std::to_string(base_count)
                                   : ""));
@@ -935,16 +936,16 @@ void Importer::unique_channels(int g) {
     }
 }
 
-std::string finding_signature(const Finding& f) { return f.keys.front() + '\x1f' + f.text + '\x1f' + f.message; }
+std::string finding_signature(const Problem& f) { return f.key() + '\x1f' + f.value + '\x1f' + f.text(); }
 
 // Every rule the program breaks now and did not break before, at the line of
 // the value it is about (or of a value it involves that the file gives),
 // naming the other values of the file it involves; not what follows from a
 // value already refused (the program then holds the value that stands in for it).
 void Importer::report_findings() {
-    for (const Finding& f : check_program()) {
-        if (refused_.count(f.keys.front()) || base_findings_.count(finding_signature(f))) continue;
-        const std::string& key = f.keys.front();
+    for (const Problem& f : check_program()) {
+        if (refused_.count(f.key()) || base_findings_.count(finding_signature(f))) continue;
+        const std::string& key = f.key();
         if (!lines_.count(key)) {
             const auto given = std::find_if(f.keys.begin(), f.keys.end(), [&](const std::string& k) { return lines_.count(k) != 0; });
             lines_[key] = given != f.keys.end() ? lines_[*given] : root_line_;
@@ -953,7 +954,9 @@ void Importer::report_findings() {
         for (size_t i = 1; i < f.keys.size(); ++i)
             if (changed_.count(f.keys[i]) && lines_.count(f.keys[i]) && lines_[f.keys[i]] != lines_[key])
                 with += (with.empty() ? " (with " : ", ") + display_key(f.keys[i]) + " at line " + std::to_string(lines_[f.keys[i]]);
-        error(key, f.text, f.message + (with.empty() ? "" : with + ")"));
+        Problem said = f;
+        if (!with.empty()) said.add_to_text(with + ")");
+        error(key, said.value, said.message, said.allowed);
     }
 }
 
@@ -982,7 +985,7 @@ bool Importer::raw_row(const std::string& key, const std::string& address, const
                             (row = static_cast<unsigned>(std::stoul(address.substr(2), nullptr, 16))) % RAW_ROW == 0 &&
                             row < IMAGE_SIZE;
     if (!address_ok) {
-        error(key, address, "not a row's address, allowed 0x000 to 0x7F0 in steps of 0x010");
+        error(key, address, "not a row's address", "0x000 to 0x7F0 in steps of 0x010");
         return true;
     }
     std::vector<std::string> bytes;
@@ -996,7 +999,7 @@ bool Importer::raw_row(const std::string& key, const std::string& address, const
                                          std::isxdigit(static_cast<unsigned char>(b[1])));
     };
     if (bytes.size() != RAW_ROW || !std::all_of(bytes.begin(), bytes.end(), is_byte)) {
-        error(key, text, "allowed 16 bytes, each two hex digits or -- where a setting gives it");
+        error(key, text, "", "16 bytes, each two hex digits or -- where a setting gives it");
         return true;
     }
     bool all_taken = true;
@@ -1011,14 +1014,14 @@ bool Importer::raw_row(const std::string& key, const std::string& address, const
     return all_taken;
 }
 
-std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
+Problems Importer::run(const YAML::Node& root, bool rules) {
     for (const FlatValue& v : flatten(describe_program())) base_[v.key] = v.text;
     if (rules)
-        for (const Finding& f : check_program()) base_findings_.insert(finding_signature(f));
+        for (const Problem& f : check_program()) base_findings_.insert(finding_signature(f));
     root_.reset(root);
     root_line_ = line_of(root);
     if (!root.IsMap()) {
-        errors_.push_back({root_line_, "", "", "a program in YAML is a map of keys (family, header, factory, ...)"});
+        errors_.push_back({root_line_, {}, "", "a program in YAML is a map of keys (family, header, factory, ...)"});
         return errors_;
     }
     known_keys(root, "", {"family", "header", "factory", "common", "dtmf", "selcall", "groups", "raw"});
@@ -1028,7 +1031,7 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
         const std::string letter = f ? upper(*f) : "";
         // The other family's letter is answered with the build that reads it.
         if (f && letter != "A" && letter != "D")
-            error("family", *f, "allowed A, D");
+            error("family", *f, "", "A, D");
         else if (f && letter != std::string(1, program_family().letter))
             error("family", *f, std::string("this is a family ") + program_family().letter + " import (give --family " +
                                     static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
@@ -1043,29 +1046,29 @@ std::vector<ImportError> Importer::run(const YAML::Node& root, bool rules) {
     if (root["groups"]) groups_of(root["groups"]);
     if (rules) report_findings();
     if (root["raw"]) raw_bytes(root["raw"]);
-    std::stable_sort(errors_.begin(), errors_.end(), [](const ImportError& a, const ImportError& b) { return a.line < b.line; });
+    std::stable_sort(errors_.begin(), errors_.end(), [](const Problem& a, const Problem& b) { return a.line < b.line; });
     return errors_;
 }
 
 }  // namespace
 
-std::vector<ImportError> import_yaml(const std::string& text, bool rules, bool* model_changed) {
+Problems import_yaml(const std::string& text, bool rules, bool* model_changed) {
     YAML::Node root;
     try {
         root = YAML::Load(text);
     } catch (const YAML::DeepRecursion& e) {
         // yaml-cpp stops there with no more than "bad file".
-        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: lists and maps nested too deeply"}};
+        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, {}, "", "not YAML: lists and maps nested too deeply"}};
     } catch (const YAML::Exception& e) {
-        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, "", "", "not YAML: " + e.msg}};
+        return {{e.mark.line >= 0 ? e.mark.line + 1 : 0, {}, "", "not YAML: " + e.msg}};
     }
     Importer importer;
-    std::vector<ImportError> errors = importer.run(root, rules);
+    Problems errors = importer.run(root, rules);
     if (model_changed) *model_changed = importer.model_changed();
     return errors;
 }
 
-std::vector<ImportError> import_setting(const std::string& key, const std::string& text, int line) {
+Problems import_setting(const std::string& key, const std::string& text, int line) {
     // The program as export writes it, with the one value changed: every
     // other value reads as the program has it and is left alone.
     YAML::Node root = YAML::Load(render_yaml(describe_program()));
@@ -1084,13 +1087,13 @@ std::vector<ImportError> import_setting(const std::string& key, const std::strin
         from = dot + 1;
     }
     if (!at.IsDefined() || !at.IsScalar() || key == "family")
-        return {{line, display_key(key), text, "not a setting's key (the keys are export's, as diff --json names them)"}};
+        return {{line, problem_keys(display_key(key)), text, "not a setting's key (the keys are export's, as diff --json names them)"}};
     at = bytes_as_characters(text);
     YAML::Emitter e;
     e << root;
     Importer importer(key);
-    std::vector<ImportError> problems = importer.run(YAML::Load(e.c_str()), true);
-    for (ImportError& p : problems) p.line = line;
+    Problems problems = importer.run(YAML::Load(e.c_str()), true);
+    for (Problem& p : problems) p.line = line;
     return problems;
 }
 

@@ -16,6 +16,7 @@
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "storage/program_file.hpp"
+#include "tool/json_reader.hpp"
 #include "tool/program_files.hpp"
 
 namespace fleet_test {
@@ -282,6 +283,33 @@ TEST_F(FleetTest, ReadWritesTheRadioAsAProgramFileOrNothing) {
         EXPECT_EQ(header(1), named ? "DEPOT 2                       " : std::string(30, ' '));
         EXPECT_EQ(header(4), named ? "READ BACK                     " : std::string(30, ' '));
     }
+}
+
+// program, verify and clone --json: JSON a strict reader takes, one record a radio.
+TEST_F(FleetTest, RadioCommandsJsonIsJson) {
+    Radio& a = add_radio();
+    Radio& one_channel = add_radio({}, with_serial(program_changed_by([] {
+        ASSERT_EQ(frequency_from_text("452.50000", &groups[0].channels[0].rx_frequency_steps), FrequencyCheck::ok);
+    }), 0x20, 0x26, 0x77));
+    auto records = [](const ToolRun& run) {
+        std::string error;
+        const std::optional<tool_test::JsonValue> v = tool_test::parse_json(run.out, error);
+        EXPECT_TRUE(v.has_value()) << error << "\n" << run.out;
+        return v ? v->items : std::vector<tool_test::JsonValue>{};
+    };
+    const ToolRun verify = run_quiet({"verify", program_file(), "--port", a.port(), "--port", one_channel.port(), "--json"});
+    const auto verdicts = records(verify);
+    ASSERT_EQ(verdicts.size(), 2u) << verify.out;
+    ASSERT_EQ(verdicts[1]["differences"].items.size(), 1u) << verify.out;
+    EXPECT_EQ(verdicts[1]["differences"].items[0]["radio"].text, "452.50000");
+    EXPECT_EQ(verdicts[1]["same"].text, "false");
+
+    const ToolRun programmed = run_quiet({"program", program_file(), "--port", a.port(), "--json"});
+    ASSERT_EQ(records(programmed).size(), 1u) << programmed.out;
+    const ToolRun cloned = run_quiet({"clone", "--from", a.port(), "--port", one_channel.port(), "--json"});
+    const auto rows = records(cloned);
+    ASSERT_EQ(rows.size(), 1u) << cloned.out;
+    EXPECT_EQ(rows[0]["port"].text, one_channel.port());
 }
 
 TEST_F(FleetTest, CloneProgramsTheTargetsWithTheSourcesProgram) {

@@ -67,7 +67,7 @@ protected:
     }
 
     std::vector<tool::HistoryRecord> history() const {
-        std::vector<std::string> warnings;
+        tool::Problems warnings;
         auto records = tool::read_history(tool::history_path(state_home() + "/qd6"), warnings);
         EXPECT_TRUE(warnings.empty());
         return records;
@@ -283,7 +283,7 @@ TEST_F(DepotTest, TornLastHistoryRecordIsSkippedWithAWarning) {
     EXPECT_FALSE(contains(shown.out, "verify"));
     // The next record starts a line of its own.
     ASSERT_EQ(run_quiet({"read", "--port", a.port(), "-o", path("R.ROM")}).status, 0);
-    std::vector<std::string> warnings;
+    tool::Problems warnings;
     const auto records = tool::read_history(file, warnings);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].command, "read");
@@ -298,7 +298,7 @@ TEST_F(DepotTest, HistoryIsATableNewestFirstAndRestoreTakesABackupFromIt) {
     ASSERT_EQ(run_quiet({"program", program_file(), "--port", a.port(), "--port", other.port()}).status, 0);
     // A second program a minute later: the history's first records moved back a minute.
     const std::string file = tool::history_path(state_home() + "/qd6");
-    std::vector<std::string> warnings;
+    tool::Problems warnings;
     auto records = tool::read_history(file, warnings);
     std::string text;
     for (tool::HistoryRecord& h : records) {

@@ -11,6 +11,7 @@
 #include "image/model.hpp"
 #include "tool/cli.hpp"
 #include "tool/commands.hpp"
+#include "tool/csv.hpp"
 #include "tool/program_files.hpp"
 
 namespace tool_test {
