@@ -20,10 +20,11 @@ namespace st = setting_texts;
 
 namespace tool {
 
-SelcallMenu* current_menu = &selcall_menus[0];
-ChannelRecord* current_channel = &groups[0].channels[0];
-int current_group_index = 0;
-int current_channel_index = 0;
+Target menu_target(int m) { return {.menu = &selcall_menus[m]}; }
+
+Target channel_target(int g, int c) {
+    return {.channel = &groups[g].channels[c], .group_index = g, .channel_index = c};
+}
 
 namespace {
 
@@ -54,25 +55,25 @@ struct member_of<V R::*> {
 };
 
 template <class R>
-R& record();
+R& record(const Target& t);
 template <>
-InitialData& record<InitialData>() { return initial_data; }
+InitialData& record<InitialData>(const Target&) { return initial_data; }
 template <>
-CommonData& record<CommonData>() { return common_data; }
+CommonData& record<CommonData>(const Target&) { return common_data; }
 template <>
-DtmfData& record<DtmfData>() { return dtmf_data; }
+DtmfData& record<DtmfData>(const Target&) { return dtmf_data; }
 template <>
-SelcallMenu& record<SelcallMenu>() { return *current_menu; }
+SelcallMenu& record<SelcallMenu>(const Target& t) { return *t.menu; }
 template <>
-ChannelRecord& record<ChannelRecord>() { return *current_channel; }
+ChannelRecord& record<ChannelRecord>(const Target& t) { return *t.channel; }
 
 template <auto M>
-int get_field() {
-    return record<typename member_of<decltype(M)>::record>().*M;
+int get_field(const Target& t) {
+    return record<typename member_of<decltype(M)>::record>(t).*M;
 }
 template <auto M>
-void set_field(int v) {
-    auto& field = record<typename member_of<decltype(M)>::record>().*M;
+void set_field(const Target& t, int v) {
+    auto& field = record<typename member_of<decltype(M)>::record>(t).*M;
     field = static_cast<std::remove_reference_t<decltype(field)>>(v);
 }
 #define ACCESS(member) .get = get_field<&member>, .set = set_field<&member>
@@ -101,11 +102,11 @@ std::optional<int> parse_24(std::string_view t) { return parse_unsigned(t, 0xFFF
 
 int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
 
-int get_serial() {
+int get_serial(const Target&) {
     const uint8_t* s = initial_data.serial_number;
     return s[0] << 16 | s[1] << 8 | s[2];
 }
-void set_serial(int v) {
+void set_serial(const Target&, int v) {
     for (int i = 0; i < 3; ++i) initial_data.serial_number[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
 }
 // Six decimal digits, packed as BCD.
@@ -119,11 +120,11 @@ std::optional<int> parse_serial(std::string_view t) {
     return v;
 }
 
-int get_date() {
+int get_date(const Target&) {
     const uint8_t* d = initial_data.program_date;
     return d[0] << 16 | d[1] << 8 | d[2];
 }
-void set_date(int v) {
+void set_date(const Target&, int v) {
     for (int i = 0; i < 3; ++i) initial_data.program_date[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
 }
 void show_date(int v, char* out) {
@@ -141,64 +142,62 @@ std::optional<int> parse_date(std::string_view t) {
     return v;
 }
 
-int get_raster() { return initial_data.step_factor; }
-void set_raster(int v) { initial_data.step_factor = static_cast<uint8_t>(v); }
+int get_raster(const Target&) { return initial_data.step_factor; }
+void set_raster(const Target&, int v) { initial_data.step_factor = static_cast<uint8_t>(v); }
 void show_raster(int v, char* out) { st::show_channel_step(initial_data.channel_step << 8 | (v & 0xFF), out); }
 
-int get_channel_step_shown() { return initial_data.channel_step << 8 | initial_data.step_factor; }
+int get_channel_step_shown(const Target&) { return initial_data.channel_step << 8 | initial_data.step_factor; }
 
 // The hold time shows as the part above the speed's minimum, as on page 2.
 int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
-int get_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
-void set_hold(int v) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + v); }
+int get_hold(const Target&) { return dtmf_data.dtmf_hold_time - min_hold(); }
+void set_hold(const Target&, int v) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + v); }
 int hold_high() { return setting_rules::MAX_HOLD_TIME - min_hold(); }
 
 template <int G>
-int get_end_tone() { return common_data.end_of_tx_tone[G]; }
+int get_end_tone(const Target&) { return common_data.end_of_tx_tone[G]; }
 template <int G>
-void set_end_tone(int v) { common_data.end_of_tx_tone[G] = static_cast<uint8_t>(v); }
+void set_end_tone(const Target&, int v) { common_data.end_of_tx_tone[G] = static_cast<uint8_t>(v); }
 
 // ---- channel values that are more than one byte ----
 
-int get_tone_lockout() {
-    const ChannelRecord& ch = *current_channel;
+int get_tone_lockout(const Target& t) {
+    const ChannelRecord& ch = *t.channel;
     if (!ch.tone_lockout_enable) return 0;
     return ch.tone_lockout_correct ? 2 : 1;
 }
-void set_tone_lockout(int v) {
-    ChannelRecord& ch = *current_channel;
+void set_tone_lockout(const Target& t, int v) {
+    ChannelRecord& ch = *t.channel;
     ch.tone_lockout_enable = v != 0;
     if (v != 0) ch.tone_lockout_correct = v == 2;
 }
 
-int get_selcall_menu() { return current_channel->selcall_enable ? current_channel->selcall_menu_number + 1 : 0; }
-void set_selcall_menu(int v) {
-    current_channel->selcall_enable = v != 0;
-    current_channel->selcall_menu_number = static_cast<uint8_t>(v != 0 ? v - 1 : 0);
+int get_selcall_menu(const Target& t) { return t.channel->selcall_enable ? t.channel->selcall_menu_number + 1 : 0; }
+void set_selcall_menu(const Target& t, int v) {
+    t.channel->selcall_enable = v != 0;
+    t.channel->selcall_menu_number = static_cast<uint8_t>(v != 0 ? v - 1 : 0);
 }
 
-GroupRecord& current_group() { return groups[current_group_index]; }
-
-int get_emergency() { return current_channel->emergency_channel_flag; }
-void set_emergency(int v) {
-    GroupRecord& g = current_group();
-    current_channel->emergency_channel_flag = static_cast<uint8_t>(v != 0);
+int get_emergency(const Target& t) { return t.channel->emergency_channel_flag; }
+void set_emergency(const Target& t, int v) {
+    GroupRecord& g = groups[t.group_index];
+    t.channel->emergency_channel_flag = static_cast<uint8_t>(v != 0);
     if (v)
-        g.emergency_channel = static_cast<uint8_t>(current_channel_index + 1);
-    else if (g.emergency_channel == current_channel_index + 1)
+        g.emergency_channel = static_cast<uint8_t>(t.channel_index + 1);
+    else if (g.emergency_channel == t.channel_index + 1)
         g.emergency_channel = NOT_SET;
 }
 
-int get_priority() {
-    if (current_channel->pri1_channel_flag) return 1;
-    if (current_channel->pri2_channel_flag) return 2;
+int get_priority(const Target& t) {
+    if (t.channel->pri1_channel_flag) return 1;
+    if (t.channel->pri2_channel_flag) return 2;
     return 0;
 }
-void set_priority(int v) {
-    GroupRecord& g = current_group();
-    const uint8_t index = static_cast<uint8_t>(current_channel_index);
-    current_channel->pri1_channel_flag = v == 1;
-    current_channel->pri2_channel_flag = v == 2;
+void set_priority(const Target& t, int v) {
+    GroupRecord& g = groups[t.group_index];
+    const uint8_t index = static_cast<uint8_t>(t.channel_index);
+    t.channel->pri1_channel_flag = v == 1;
+    t.channel->pri2_channel_flag = v == 2;
     if (v == 1) g.priority_channel_index = index;
     else if (g.priority_channel_index == index) g.priority_channel_index = NOT_SET;
     if (v == 2) g.priority2_channel_index = index;
@@ -230,14 +229,14 @@ constexpr CodeSetting CODES[] = {
 };
 
 // A setting of the rule book, with the model place and texts the tool reads it by.
-Scalar booked(const setting_book::Setting& b, int (*get)(), void (*set)(int), std::span<const char* const> choices = {},
+Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int), std::span<const char* const> choices = {},
               st::FormatFn format = nullptr) {
     return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = choices, .format = format, .lo = b.lo,
             .hi = b.hi, .off = b.off};
 }
 #define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
 
-Scalar off_on(const char* key, const char* label, int (*get)(), void (*set)(int)) {
+Scalar off_on(const char* key, const char* label, int (*get)(const Target&), void (*set)(const Target&, int)) {
     return {.key = key, .label = label, .get = get, .set = set, .choices = st::OFF_ON};
 }
 
@@ -370,8 +369,8 @@ const std::vector<Section>& factory_sections() {
     return sections.get([] {
         std::vector<Scalar> v = {
             {.key = "test_mode_enable", .label = st::LABEL_TEST_MODE,
-             .get = [] { return flip_test_mode(initial_data.test_mode_enable); },
-             .set = [](int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
+             .get = [](const Target&) { return flip_test_mode(initial_data.test_mode_enable); },
+             .set = [](const Target&, int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
              .choices = st::TEST_MODE_CHOICES},
             BOOKED(SERVICE_DISABLE, InitialData::service_disable, st::SERVICE_CHOICES),
             BOOKED(LOT_NUMBER, InitialData::lot_number, {}, st::show_lot_number),
@@ -501,9 +500,9 @@ const std::vector<Section>& dtmf_sections() {
         } else {
             static const char* const keys[] = {"group_1", "group_2", "group_3", "group_4",
                                                "group_5", "group_6", "group_7", "group_8"};
-            int (*gets[])() = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
+            int (*gets[])(const Target&) = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
                                get_end_tone<4>, get_end_tone<5>, get_end_tone<6>, get_end_tone<7>};
-            void (*sets[])(int) = {set_end_tone<0>, set_end_tone<1>, set_end_tone<2>, set_end_tone<3>,
+            void (*sets[])(const Target&, int) = {set_end_tone<0>, set_end_tone<1>, set_end_tone<2>, set_end_tone<3>,
                                    set_end_tone<4>, set_end_tone<5>, set_end_tone<6>, set_end_tone<7>};
             std::vector<Scalar> tones;
             for (int g = 0; g < 8; ++g) tones.push_back(off_on(keys[g], st::GROUP_LABELS[g], gets[g], sets[g]));
