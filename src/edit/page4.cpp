@@ -78,7 +78,6 @@ bool has_tx_frequency() { return channel().tx_frequency_steps != NO_FREQUENCY; }
 // ---- how values show ----
 
 using st::show_frequency, st::show_channel_number, st::show_menu_number;
-static_assert(ce::AUX_CHANNEL + 1 == family::CHANNEL_LIMIT || !family::IS_D);
 
 // The index, then the tone's text at four columns further; an index beyond
 // the table is no tone and shows as question marks.
@@ -456,7 +455,7 @@ int edit_channel_number(const Field& f) {
     if (!ce::group_at(current_group)) return FIELD_CANCELLED;
     const int count = ce::channel_count(current_group);
     const int highest = ce::can_add_channel(current_group) ? count + 1 : (count > 0 ? count : 1);
-    return edit_value(f, range(1, std::min(highest, ce::CHANNEL_NUMBER_LIMIT)), false);
+    return edit_value(f, range(1, std::min(highest, program_family().channel_number_limit)), false);
 }
 
 // ---- frequencies ----

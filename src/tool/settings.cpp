@@ -13,6 +13,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/channel_rules.hpp"
 #include "image/setting_book.hpp"
 #include "image/setting_rules.hpp"
 
@@ -188,20 +189,9 @@ void set_emergency(const Target& t, int v) {
         g.emergency_channel = NOT_SET;
 }
 
-int get_priority(const Target& t) {
-    if (t.channel->pri1_channel_flag) return 1;
-    if (t.channel->pri2_channel_flag) return 2;
-    return 0;
-}
+int get_priority(const Target& t) { return channel_rules::priority_choice(*t.channel); }
 void set_priority(const Target& t, int v) {
-    GroupRecord& g = groups[t.group_index];
-    const uint8_t index = static_cast<uint8_t>(t.channel_index);
-    t.channel->pri1_channel_flag = v == 1;
-    t.channel->pri2_channel_flag = v == 2;
-    if (v == 1) g.priority_channel_index = index;
-    else if (g.priority_channel_index == index) g.priority_channel_index = NOT_SET;
-    if (v == 2) g.priority2_channel_index = index;
-    else if (g.priority2_channel_index == index) g.priority2_channel_index = NOT_SET;
+    channel_rules::set_priority(groups[t.group_index], *t.channel, t.channel_index, v);
 }
 
 // ---- codes ----

@@ -8,8 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "edit/page4_channels.hpp"
 #include "edit/page_tables.hpp"
 #include "family/this_family.hpp"
+#include "image/channel_rules.hpp"
 #include "image/setting_book.hpp"
 #include "platform/keys.hpp"
 #include "tool/settings.hpp"
@@ -159,6 +161,24 @@ TEST_F(RuleBookTest, ASettingActsOnTheRecordItIsGiven) {
     emergency.set(tool::channel_target(0, 0), 0);
     EXPECT_EQ(groups[0].channels[0].emergency_channel_flag, 0);
     EXPECT_EQ(groups[0].emergency_channel, 2);  // it names channel 2, which keeps it
+}
+
+// The channel page and the tool count groups and channels by one set of
+// rules: a priority channel the tool sets is the one the page refuses a
+// second PRI1 for, and the AUX channel is the family's last.
+TEST_F(RuleBookTest, ThePageAndTheToolShareTheChannelRules) {
+    for (int c = 0; c < CHANNELS_PER_GROUP; ++c)
+        EXPECT_EQ(channel_rules::is_aux(c), program_family().has_aux_channel && c == program_family().channel_limit - 1)
+            << c;
+    if (!program_family().has_priority_channels) return;
+    const Scalar& priority = scalar_of(tool::channel_scalars(), "priority_channel");
+    priority.set(tool::channel_target(0, 1), 1);
+    EXPECT_EQ(channel_edit::priority_choice(groups[0].channels[1]), 1);
+    EXPECT_EQ(groups[0].priority_channel_index, 1);
+    EXPECT_NE(channel_edit::priority_refusal(0, 3, 1), 0) << "PRI1 is channel 2's";
+    channel_edit::set_priority(0, 1, 0);
+    EXPECT_EQ(priority.get(tool::channel_target(0, 1)), 0);
+    EXPECT_EQ(groups[0].priority_channel_index, NOT_SET);
 }
 
 // A setting written into the book is on a page and in the tool, under its key.
