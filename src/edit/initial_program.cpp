@@ -27,7 +27,7 @@ using st::SERIAL_DIGITS;
 constexpr int PROGRAM_ALL_BLOCKS = 1;  // program_radio mode: factory area included
 
 // TEST_MODE_CHOICES are in the shown sense, see load_test_mode.
-using st::TEST_MODE_CHOICES, st::SERVICE_CHOICES, st::BAND_CHOICES, st::STEP_CHOICES, st::PHASE_CHOICES;
+using st::TEST_MODE_CHOICES, st::BAND_CHOICES, st::STEP_CHOICES;
 constexpr const char* READ_WRITE_CHOICES[] = {"READ ", "WRITE"};
 constexpr int READ = 0, WRITE = 1;
 
@@ -91,13 +91,12 @@ constexpr Field FIELDS[] = {
             .load = load_test_mode, .store = store_test_mode,
             .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
            TEST_MODE),
-    at_row({.label = setting_book::SERVICE_DISABLE.label, .value_col = VALUE_COL,
-            .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
-            .choices = SERVICE_CHOICES, .step = book_range(setting_book::SERVICE_DISABLE)},
+    at_row(book_field(setting_book::SERVICE_DISABLE, {.value_col = VALUE_COL,
+            .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; }}),
            SERVICE_DISABLE),
-    at_row({.label = setting_book::LOT_NUMBER.label, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
+    at_row(book_field(setting_book::LOT_NUMBER, {.value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
             .ref = [] { return &initial_data.lot_number; },
-            .format = show_lot_number, .blank = 3, .step = book_range(setting_book::LOT_NUMBER)},
+            .format = show_lot_number, .blank = 3}),
            LOT_NUMBER),
     at_row({.label = st::LABEL_SERIAL_NUMBER, .value_col = VALUE_COL,
             .prompt = PROMPT_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
@@ -111,17 +110,16 @@ constexpr Field FIELDS[] = {
             .prompt = PROMPT_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
             .format = show_channel_step, .blank = 7, .edit = edit_step},
            CHANNEL_STEP),
-    at_row({.label = setting_book::TX_B_DELAY.label, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
+    at_row(book_field(setting_book::TX_B_DELAY, {.value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
             .ref = [] { return &initial_data.tx_b_delay; },
-            .format = show_tx_b_delay, .blank = 4, .step = book_range(setting_book::TX_B_DELAY), .accept = couple_delay},
+            .format = show_tx_b_delay, .blank = 4, .accept = couple_delay}),
            TX_B_DELAY),
-    at_row({.label = setting_book::CTCSS_THRESHOLD.label, .value_col = VALUE_COL,
+    at_row(book_field(setting_book::CTCSS_THRESHOLD, {.value_col = VALUE_COL,
             .prompt = PROMPT_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
-            .blank = 3, .step = book_range(setting_book::CTCSS_THRESHOLD)},
+            .blank = 3}),
            CTCSS_THRESHOLD),
-    at_row({.label = st::LABEL_INITIAL_DCS_PHASE, .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
-            .ref = [] { return &initial_data.rx_dcs_phase; },
-            .choices = PHASE_CHOICES, .step = TWO_CHOICE},
+    at_row(book_field(setting_book::INITIAL_DCS_PHASE, {.value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
+            .ref = [] { return &initial_data.rx_dcs_phase; }}),
            RX_DCS_PHASE),
     // No value of its own: row 15 shows the last choice only once it is made.
     at_row({.label = "READ/WRITE INITIAL DATA       ", .edit = edit_read_write}, READ_WRITE),

@@ -44,17 +44,15 @@ void store_hold(int w) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hol
 int edit_hold_time(const Field& f);
 void dtmf_speed_changed(int before, int after);
 
-constexpr Field DTMF_SPEED{.label = setting_book::DTMF_SPEED.label, .label_col = LEFT_LABEL, .row = 5,
+constexpr Field DTMF_SPEED = book_field(setting_book::DTMF_SPEED, {.label_col = LEFT_LABEL, .row = 5,
                            .value_col = LEFT_VALUE, .prompt = PROMPT_DTMF_SPEED,
                            .ref = [] { return &dtmf_data.dtmf_speed; },
                            .format = show_dtmf_speed,
-                           .step = book_range(setting_book::DTMF_SPEED),
-                           .follow_up = dtmf_speed_changed};
-constexpr Field FIRST_TONE_DELAY{.label = setting_book::FIRST_TONE_DELAY.label, .label_col = LEFT_LABEL, .row = 6,
+                           .follow_up = dtmf_speed_changed});
+constexpr Field FIRST_TONE_DELAY = book_field(setting_book::FIRST_TONE_DELAY, {.label_col = LEFT_LABEL, .row = 6,
                                  .value_col = LEFT_VALUE, .prompt = PROMPT_FIRST_TONE_DELAY,
                                  .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
-                                 .format = show_times_50, .blank = 4,
-                                 .step = book_range(setting_book::FIRST_TONE_DELAY)};
+                                 .format = show_times_50, .blank = 4});
 constexpr Field HOLD_TIME{.label = st::LABEL_HOLD_TIME, .label_col = LEFT_LABEL, .row = HOLD_ROW,
                           .value_col = LEFT_VALUE, .load = load_hold, .store = store_hold,
                           .format = show_times_50, .blank = 4, .edit = edit_hold_time};
@@ -86,13 +84,11 @@ constexpr Field with_right(Field f, int right) { f.right = right; return f; }
 constexpr Field FIELDS[] = {
     with_right(DTMF_SPEED, BEEP),
     with_right(FIRST_TONE_DELAY, TIMER),
-    {.label = st::LABEL_TX_TONE_ENABLE, .label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
-     .prompt = PROMPT_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; },
-     .choices = OFF_ON, .step = TWO_CHOICE, .right = TIMER},
-    {.label = st::LABEL_EMERGENCY_BEEP, .label_col = EMERGENCY_LABEL, .row = 5,
+    book_field(setting_book::TX_TONE_ENABLE, {.label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
+     .prompt = PROMPT_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; }, .right = TIMER}),
+    book_field(setting_book::EMERGENCY_BEEP, {.label_col = EMERGENCY_LABEL, .row = 5,
      .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_BEEP,
-     .ref = [] { return &common_data.emergency_beep; },
-     .choices = OFF_ON, .step = TWO_CHOICE, .left = SPEED},
+     .ref = [] { return &common_data.emergency_beep; }, .left = SPEED}),
     {.label = st::LABEL_EMERGENCY_TIMER, .label_col = EMERGENCY_LABEL, .row = 6,
      .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
      .ref = [] { return &common_data.emergency_switch_timer; },

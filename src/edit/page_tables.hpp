@@ -7,9 +7,18 @@
 #include "image/setting_book.hpp"
 
 // A field steps through the values the rule book gives its setting.
-constexpr page_fields::Stepper book_range(const setting_book::Setting& b) {
+constexpr page_fields::Stepper book_step(const setting_book::Setting& b) {
+    if (b.two_choice) return page_fields::TWO_CHOICE;
     if (b.off < 0) return page_fields::range(b.lo, b.hi);
     return {.kind = page_fields::Step::range_or_off, .lo = b.lo, .hi = b.hi, .off = b.off};
+}
+// The field of a setting of the rule book: its label, words and stepping
+// from the book, where it sits and what it edits from f.
+constexpr page_fields::Field book_field(const setting_book::Setting& b, page_fields::Field f) {
+    f.label = b.label;
+    f.choices = b.choices;
+    f.step = book_step(b);
+    return f;
 }
 
 std::span<const page_fields::Field> page1_fields();

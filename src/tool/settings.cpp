@@ -219,9 +219,9 @@ constexpr CodeSetting CODES[] = {
 };
 
 // A setting of the rule book, with the model place and texts the tool reads it by.
-Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int), std::span<const char* const> choices = {},
+Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int),
               st::FormatFn format = nullptr) {
-    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = choices, .format = format, .lo = b.lo,
+    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = b.choices, .format = format, .lo = b.lo,
             .hi = b.hi, .off = b.off};
 }
 #define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
@@ -362,8 +362,8 @@ const std::vector<Section>& factory_sections() {
              .get = [](const Target&) { return flip_test_mode(initial_data.test_mode_enable); },
              .set = [](const Target&, int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
              .choices = st::TEST_MODE_CHOICES},
-            BOOKED(SERVICE_DISABLE, InitialData::service_disable, st::SERVICE_CHOICES),
-            BOOKED(LOT_NUMBER, InitialData::lot_number, {}, st::show_lot_number),
+            BOOKED(SERVICE_DISABLE, InitialData::service_disable),
+            BOOKED(LOT_NUMBER, InitialData::lot_number, st::show_lot_number),
             {.key = "serial_number", .label = st::LABEL_SERIAL_NUMBER, .get = get_serial, .set = set_serial,
              .format = st::show_serial, .parse = parse_serial},
             {.key = "frequency_range", .label = st::LABEL_INITIAL_RANGE, ACCESS(InitialData::frequency_range),
@@ -372,10 +372,9 @@ const std::vector<Section>& factory_sections() {
              .choices = st::STEP_CHOICES},
             {.key = "channel_raster", .label = st::LABEL_INITIAL_STEP, .get = get_raster, .set = set_raster,
              .format = show_raster, .lo = 0, .hi = 255},
-            BOOKED(TX_B_DELAY, InitialData::tx_b_delay, {}, st::show_tx_b_delay),
+            BOOKED(TX_B_DELAY, InitialData::tx_b_delay, st::show_tx_b_delay),
             BOOKED(CTCSS_THRESHOLD, InitialData::ctcss_decoder_threshold),
-            {.key = "rx_dcs_phase", .label = st::LABEL_INITIAL_DCS_PHASE, ACCESS(InitialData::rx_dcs_phase),
-             .choices = st::PHASE_CHOICES},
+            BOOKED(INITIAL_DCS_PHASE, InitialData::rx_dcs_phase),
             {.key = "program_date", .label = "PROGRAM DATE", .get = get_date, .set = set_date, .format = show_date,
              .parse = parse_date},
             {.key = "model_byte", .label = "MODEL TYPE", ACCESS(InitialData::model_byte), .parse = parse_byte},
@@ -398,58 +397,47 @@ const std::vector<Section>& common_sections() {
              .format = st::show_frequency_range, .shown_only = true},
             {.key = "channel_step", .label = st::LABEL_CHANNEL_STEP, .get = get_channel_step_shown,
              .format = st::show_channel_step, .shown_only = true},
-            {.key = "busy_led", .label = st::LABEL_BUSY_LED, ACCESS(CommonData::busy_led),
-             .choices = st::BUSY_LED_CHOICES},
-            {.key = "busy_warning_tone", .label = st::LABEL_BUSY_WARNING_TONE, ACCESS(CommonData::busy_warning_tone),
-             .choices = st::BUSY_WARNING_CHOICES},
+            BOOKED(BUSY_LED, CommonData::busy_led),
+            BOOKED(BUSY_WARNING_TONE, CommonData::busy_warning_tone),
             off_on(program_family().pip_tone_on_rotary ? "rotary_pip_tone" : "key_push_pip_tone", st::label_pip_tone(program_family()),
                    get_field<&CommonData::rotary_pip_tone>, set_field<&CommonData::rotary_pip_tone>),
-            off_on("mute_override_enable", st::LABEL_MUTE_OVERRIDE, get_field<&CommonData::mute_override_enable>,
-                   set_field<&CommonData::mute_override_enable>),
+            BOOKED(MUTE_OVERRIDE, CommonData::mute_override_enable),
             off_on("mic_hanger", "MIC HANGER", get_field<&CommonData::mic_hanger>,
                    set_field<&CommonData::mic_hanger>),
             off_on("ctcss_reverse_tone", "CTCSS REVERSE TONE", get_field<&CommonData::ctcss_reverse_tone>,
                    set_field<&CommonData::ctcss_reverse_tone>),
         };
         std::vector<Scalar> tx = {
-            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time, {}, st::show_tx_timeout),
-            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time, {}, st::show_tx_inhibit),
+            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time, st::show_tx_timeout),
+            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time, st::show_tx_inhibit),
         };
         std::vector<Scalar> battery = {
-            off_on("battery_save_enable", st::LABEL_BATTERY_SAVE, get_field<&CommonData::battery_save_enable>,
-                   set_field<&CommonData::battery_save_enable>),
-            BOOKED(OFF_TIME, CommonData::battery_save_off_time, {}, st::show_off_time),
-            BOOKED(ON_TIME, CommonData::battery_save_on_time, {}, st::show_times_50),
+            BOOKED(BATTERY_SAVE, CommonData::battery_save_enable),
+            BOOKED(OFF_TIME, CommonData::battery_save_off_time, st::show_off_time),
+            BOOKED(ON_TIME, CommonData::battery_save_on_time, st::show_times_50),
             BOOKED(RESUME_TIME, CommonData::battery_save_resume_time),
         };
         std::vector<Scalar> scan = {
             {.key = "scan_speed", .label = st::LABEL_SCAN_SPEED, ACCESS(CommonData::scan_speed),
              .format = st::show_scan_speed, .list = st::SCAN_SPEEDS},
             BOOKED(SCAN_RESUME, CommonData::scan_resume_time),
-            off_on("ptt_scan_clear", st::LABEL_PTT_SCAN_CLEAR, get_field<&CommonData::ptt_scan_clear>,
-                   set_field<&CommonData::ptt_scan_clear>),
-            {.key = "dual_watch_pause", .label = st::LABEL_DUAL_WATCH, ACCESS(CommonData::dual_watch_pause),
-             .choices = st::DUAL_WATCH_CHOICES},
+            BOOKED(PTT_SCAN_CLEAR, CommonData::ptt_scan_clear),
+            BOOKED(DUAL_WATCH, CommonData::dual_watch_pause),
             BOOKED(PRIORITY_DELAY, CommonData::priority_delay_time),
         };
         std::vector<Scalar> selcall = {
-            {.key = "selcall_scan_pause", .label = st::LABEL_SELCALL_SCAN_PAUSE, ACCESS(CommonData::selcall_scan_pause),
-             .choices = st::SCAN_PAUSE_CHOICES},
+            BOOKED(SELCALL_SCAN_PAUSE, CommonData::selcall_scan_pause),
         };
         if (program_family().has_emergency_settings)
-            selcall.push_back(BOOKED(A_POSITION, CommonData::a_position, st::A_POSITION_CHOICES));
-        selcall.push_back({.key = "send_ident_switch", .label = st::LABEL_SEND_IDENT,
-                           ACCESS(CommonData::send_ident_switch), .choices = st::SEND_IDENT_CHOICES});
-        selcall.push_back({.key = "rx_call_alert_tone", .label = st::LABEL_RX_CALL_ALERT,
-                           ACCESS(CommonData::rx_call_alert_tone), .choices = st::RX_CALL_ALERT_CHOICES});
-        selcall.push_back(off_on("call_led_timeout", st::LABEL_CALL_LED, get_field<&CommonData::call_led_timeout>,
-                                 set_field<&CommonData::call_led_timeout>));
-        selcall.push_back(BOOKED(GROUP_TONE, CommonData::group_tone, st::GROUP_TONE_CHOICES));
-        selcall.push_back(BOOKED(GROUP_CALL_ALERT, CommonData::group_call_alert, st::GROUP_CALL_ALERT_CHOICES));
+            selcall.push_back(BOOKED(A_POSITION, CommonData::a_position));
+        selcall.push_back(BOOKED(SEND_IDENT, CommonData::send_ident_switch));
+        selcall.push_back(BOOKED(RX_CALL_ALERT, CommonData::rx_call_alert_tone));
+        selcall.push_back(BOOKED(CALL_LED, CommonData::call_led_timeout));
+        selcall.push_back(BOOKED(GROUP_TONE, CommonData::group_tone));
+        selcall.push_back(BOOKED(GROUP_CALL_ALERT, CommonData::group_call_alert));
         std::vector<Scalar> option = {
-            off_on("side_tones", st::LABEL_SIDE_TONES, get_field<&CommonData::side_tone>,
-                   set_field<&CommonData::side_tone>),
-            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code, {}, st::show_scrambler),
+            BOOKED(SIDE_TONES, CommonData::side_tone),
+            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code, st::show_scrambler),
         };
         return std::vector<Section>{{"common", "COMMON DATA", common},
                                     {"tx_time", "TX TIME", tx},
@@ -464,8 +452,8 @@ const std::vector<Section>& dtmf_sections() {
     static PerFamily<std::vector<Section>> sections;
     return sections.get([] {
         std::vector<Scalar> dtmf = {
-            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed, {}, st::show_dtmf_speed),
-            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay, {}, st::show_times_50),
+            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed, st::show_dtmf_speed),
+            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay, st::show_times_50),
             {.key = "hold_time", .label = st::LABEL_HOLD_TIME, .get = get_hold, .set = set_hold,
              .format = st::show_times_50, .lo = 0, .high = hold_high},
         };
@@ -473,7 +461,7 @@ const std::vector<Section>& dtmf_sections() {
         if (program_family().has_emergency_settings) {
             // The page shows the first flag; the radio is sent all eight.
             out.push_back({"tx_tone", "END OF TX TONE",
-                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
+                           {booked(setting_book::TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
                             off_on("tx_tone_enable_2", "TX TONE FLAG 2", get_end_tone<1>, set_end_tone<1>),
                             off_on("tx_tone_enable_3", "TX TONE FLAG 3", get_end_tone<2>, set_end_tone<2>),
                             off_on("tx_tone_enable_4", "TX TONE FLAG 4", get_end_tone<3>, set_end_tone<3>),
@@ -482,8 +470,7 @@ const std::vector<Section>& dtmf_sections() {
                             off_on("tx_tone_enable_7", "TX TONE FLAG 7", get_end_tone<6>, set_end_tone<6>),
                             off_on("tx_tone_enable_8", "TX TONE FLAG 8", get_end_tone<7>, set_end_tone<7>)}});
             out.push_back({"emergency", "EMERGENCY",
-                           {off_on("emergency_beep", st::LABEL_EMERGENCY_BEEP, get_field<&CommonData::emergency_beep>,
-                                   set_field<&CommonData::emergency_beep>),
+                           {BOOKED(EMERGENCY_BEEP, CommonData::emergency_beep),
                             {.key = "emergency_switch_timer", .label = st::LABEL_EMERGENCY_TIMER,
                              ACCESS(CommonData::emergency_switch_timer), .format = st::show_emergency_timer,
                              .list = st::EMERGENCY_TIMER_STEPS}}});
@@ -506,35 +493,25 @@ const std::vector<Scalar>& menu_scalars() {
     static PerFamily<std::vector<Scalar>> scalars;
     return scalars.get([] {
         std::vector<Scalar> v = {
-            BOOKED(AUTO_IDENT_FORMAT, SelcallMenu::auto_ident_format, st::AUTO_IDENT_FORMATS),
-            off_on("ident_repeat_enable", st::LABEL_IDENT_REPEAT, get_field<&SelcallMenu::ident_repeat_enable>,
-                   set_field<&SelcallMenu::ident_repeat_enable>),
-            off_on("autocall_enable", st::LABEL_AUTOCALL, get_field<&SelcallMenu::autocall_enable>,
-                   set_field<&SelcallMenu::autocall_enable>),
-            off_on("autocall_repeat_enable", st::LABEL_AUTOCALL_REPEAT, get_field<&SelcallMenu::autocall_repeat_enable>,
-                   set_field<&SelcallMenu::autocall_repeat_enable>),
-            off_on("auto_ident_after_tx_call", st::LABEL_AUTO_IDENT_AFTER_TX,
-                   get_field<&SelcallMenu::auto_ident_after_tx_call>, set_field<&SelcallMenu::auto_ident_after_tx_call>),
-            off_on("rx_enable_after_send_ident", st::LABEL_RX_AFTER_IDENT,
-                   get_field<&SelcallMenu::rx_enable_after_send_ident>,
-                   set_field<&SelcallMenu::rx_enable_after_send_ident>),
-            off_on("tx_enable_after_send_ident", st::LABEL_TX_AFTER_IDENT,
-                   get_field<&SelcallMenu::tx_enable_after_send_ident>,
-                   set_field<&SelcallMenu::tx_enable_after_send_ident>),
+            BOOKED(AUTO_IDENT_FORMAT, SelcallMenu::auto_ident_format),
+            BOOKED(IDENT_REPEAT, SelcallMenu::ident_repeat_enable),
+            BOOKED(AUTOCALL, SelcallMenu::autocall_enable),
+            BOOKED(AUTOCALL_REPEAT, SelcallMenu::autocall_repeat_enable),
+            BOOKED(AUTO_IDENT_AFTER_TX, SelcallMenu::auto_ident_after_tx_call),
+            BOOKED(RX_AFTER_IDENT, SelcallMenu::rx_enable_after_send_ident),
+            BOOKED(TX_AFTER_IDENT, SelcallMenu::tx_enable_after_send_ident),
             {.key = "selcall_tone_standard", .label = st::LABEL_TONE_STANDARD,
              ACCESS(SelcallMenu::selcall_tone_standard), .choices = st::TONE_STANDARDS, .hi = 7},
-            BOOKED(TONE_LENGTH, SelcallMenu::tone_length, st::TONE_LENGTHS),
-            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay, {}, st::show_times_50),
-            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay, {}, st::show_times_50),
-            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay, {}, st::show_times_50),
-            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time, {}, st::show_reset_time),
-            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number, {}, st::show_lead_tone),
-            off_on("post_lead_tone_gap", st::LABEL_POST_LEAD_TONE_GAP, get_field<&SelcallMenu::post_lead_tone_gap>,
-                   set_field<&SelcallMenu::post_lead_tone_gap>),
+            BOOKED(TONE_LENGTH, SelcallMenu::tone_length),
+            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay, st::show_times_50),
+            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay, st::show_times_50),
+            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay, st::show_times_50),
+            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time, st::show_reset_time),
+            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number, st::show_lead_tone),
+            BOOKED(POST_LEAD_TONE_GAP, SelcallMenu::post_lead_tone_gap),
         };
         if (program_family().has_pager_select)
-            v.push_back({.key = "emergency_pager_select", .label = st::LABEL_EMERGENCY_PAGER,
-                         ACCESS(SelcallMenu::emergency_pager_select), .choices = st::EMERGENCY_PAGER});
+            v.push_back(BOOKED(EMERGENCY_PAGER, SelcallMenu::emergency_pager_select));
         return v;
     });
 }
@@ -543,26 +520,19 @@ const std::vector<Scalar>& channel_scalars() {
     static PerFamily<std::vector<Scalar>> scalars;
     return scalars.get([] {
         std::vector<Scalar> v = {
-            off_on("tx_timer", st::LABEL_TX_TIMER, get_field<&ChannelRecord::tx_timer_enable>,
-                   set_field<&ChannelRecord::tx_timer_enable>),
-            off_on("tx_inhibit_timer", st::LABEL_TX_INHIBIT_TIMER, get_field<&ChannelRecord::tx_inhibit_timer_enable>,
-                   set_field<&ChannelRecord::tx_inhibit_timer_enable>),
-            off_on("busy_lockout", st::LABEL_BUSY_LOCKOUT, get_field<&ChannelRecord::busy_lockout_enable>,
-                   set_field<&ChannelRecord::busy_lockout_enable>),
-            {.key = "tone_lockout", .label = st::LABEL_TONE_LOCKOUT, .get = get_tone_lockout, .set = set_tone_lockout,
-             .choices = st::TONE_LOCKOUT_CHOICES, .hi = 2},
-            off_on("tx_high_power_inhibit", st::LABEL_HIGH_POWER, get_field<&ChannelRecord::tx_high_power_inhibit>,
-                   set_field<&ChannelRecord::tx_high_power_inhibit>),
+            BOOKED(TX_TIMER, ChannelRecord::tx_timer_enable),
+            BOOKED(TX_INHIBIT_TIMER, ChannelRecord::tx_inhibit_timer_enable),
+            BOOKED(BUSY_LOCKOUT, ChannelRecord::busy_lockout_enable),
+            booked(setting_book::TONE_LOCKOUT, get_tone_lockout, set_tone_lockout),
+            BOOKED(HIGH_POWER, ChannelRecord::tx_high_power_inhibit),
             {.key = "selcall_menu", .label = st::LABEL_SELCALL_MENU, .get = get_selcall_menu, .set = set_selcall_menu,
              .format = st::show_menu_number, .hi = MAX_SELCALL_MENUS},
-            off_on("emergency_channel", st::LABEL_EMERGENCY_CHANNEL, get_emergency, set_emergency),
+            booked(setting_book::EMERGENCY_CHANNEL, get_emergency, set_emergency),
         };
         if (program_family().has_priority_channels)
-            v.push_back({.key = "priority_channel", .label = st::LABEL_PRIORITY_CHANNEL, .get = get_priority,
-                         .set = set_priority, .choices = st::PRIORITY_CHOICES, .hi = 2});
+            v.push_back(booked(setting_book::PRIORITY_CHANNEL, get_priority, set_priority));
         if (program_family().has_memory_channel_mask)
-            v.push_back(off_on("memory_channel", st::LABEL_MEMORY_CHANNEL, get_field<&ChannelRecord::memory_channel>,
-                               set_field<&ChannelRecord::memory_channel>));
+            v.push_back(BOOKED(MEMORY_CHANNEL, ChannelRecord::memory_channel));
         return v;
     });
 }

@@ -181,25 +181,44 @@ TEST_F(RuleBookTest, ThePageAndTheToolShareTheChannelRules) {
     EXPECT_EQ(groups[0].priority_channel_index, NOT_SET);
 }
 
-// A setting written into the book is on a page and in the tool, under its key.
+// Whether this family's programs have a setting of the book.
+bool in_this_family(const setting_book::Setting* b) {
+    namespace sb = setting_book;
+    const family::Descriptor& f = program_family();
+    if (b == &sb::A_POSITION || b == &sb::TX_TONE_ENABLE || b == &sb::EMERGENCY_BEEP) return f.has_emergency_settings;
+    if (b == &sb::EMERGENCY_PAGER) return f.has_pager_select;
+    if (b == &sb::PRIORITY_CHANNEL) return f.has_priority_channels;
+    if (b == &sb::MEMORY_CHANNEL) return f.has_memory_channel_mask;
+    return true;
+}
+
+// Family D's page 1 has no PRIORITY DELAY TIME and no PTT SCAN CLEAR; its
+// radio is sent the bytes all the same.
+bool sent_without_a_page(const setting_book::Setting* b) {
+    return family::IS_D && (b == &setting_book::PRIORITY_DELAY || b == &setting_book::PTT_SCAN_CLEAR);
+}
+
+bool same_words(std::span<const char* const> a, std::span<const char* const> b) {
+    return a.data() == b.data() && a.size() == b.size();
+}
+
+// A setting written into the book is on a page and in the tool, under its
+// key, with the book's words and values.
 TEST_F(RuleBookTest, EverySettingOfTheBookIsOnAPageAndInTheTool) {
     for (const setting_book::Setting* b : setting_book::ALL) {
-        if (family::IS_A && b == &setting_book::A_POSITION) continue;  // family D's
-        // Family D's page 1 has no PRIORITY DELAY TIME; its radio is sent the byte all the same.
-        const bool page_of_this_family = !(family::IS_D && b == &setting_book::PRIORITY_DELAY);
         SCOPED_TRACE(b->key);
         bool on_page = false, in_tool = false;
         for (const PagePair& p : page_pairs()) {
             const std::string_view label = b->label;
             for (const Field& f : p.fields)
-                if (label == f.label) on_page = true;
+                if (label == f.label && same_words(f.choices, b->choices)) on_page = true;
             for (const Scalar& s : p.scalars)
                 if (std::string_view(s.key) == b->key && label == s.label && s.lo == b->lo && s.hi == b->hi &&
-                    s.off == b->off)
+                    s.off == b->off && same_words(s.choices, b->choices))
                     in_tool = true;
         }
-        EXPECT_EQ(on_page, page_of_this_family);
-        EXPECT_TRUE(in_tool);
+        EXPECT_EQ(on_page, in_this_family(b) && !sent_without_a_page(b));
+        EXPECT_EQ(in_tool, in_this_family(b));
     }
 }
 
