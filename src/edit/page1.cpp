@@ -24,7 +24,6 @@ constexpr uint8_t DEFAULT_OFF_TIME = setting_rules::USUAL_OFF_TIME;
 constexpr uint8_t DEFAULT_ON_TIME = setting_rules::USUAL_ON_TIME;
 constexpr uint8_t DEFAULT_RESUME_TIME = setting_rules::USUAL_RESUME_TIME;
 
-using st::OFF_ON, st::SCAN_SPEEDS;
 
 bool battery_save_off() { return common_data.battery_save_enable != 1; }
 
@@ -73,10 +72,8 @@ constexpr Field BUSY_LED = book_field(setting_book::BUSY_LED, {.prompt = PROMPT_
                          .ref = [] { return &common_data.busy_led; }});
 constexpr Field BUSY_WARNING_TONE = book_field(setting_book::BUSY_WARNING_TONE, {.prompt = PROMPT_BUSY_WARNING,
                                   .ref = [] { return &common_data.busy_warning_tone; }});
-constexpr Field PIP_TONE{.label = st::label_pip_tone(family::THIS_FAMILY),
-                         .prompt = PROMPT_PIP_TONE,
-                         .ref = [] { return &common_data.rotary_pip_tone; },
-                         .choices = OFF_ON, .step = TWO_CHOICE};
+constexpr Field PIP_TONE = book_field(setting_book::pip_tone(family::THIS_FAMILY),
+                                      {.prompt = PROMPT_PIP_TONE, .ref = [] { return &common_data.rotary_pip_tone; }});
 constexpr Field MUTE_OVERRIDE = book_field(setting_book::MUTE_OVERRIDE, {.prompt = PROMPT_MUTE_OVERRIDE,
                               .ref = [] { return &common_data.mute_override_enable; }});
 constexpr Field TX_TIMEOUT = book_field(setting_book::TX_TIMEOUT, {.prompt = PROMPT_TX_TIMEOUT,
@@ -99,11 +96,10 @@ constexpr Field ON_TIME = book_field(setting_book::ON_TIME, {.prompt = PROMPT_BA
 constexpr Field RESUME_TIME = book_field(setting_book::RESUME_TIME, {.prompt = PROMPT_BATTERY_RESUME_TIME,
                             .ref = [] { return &common_data.battery_save_resume_time; },
                             .blank = 3, .hidden = battery_save_off});
-constexpr Field SCAN_SPEED{.label = st::LABEL_SCAN_SPEED, .prompt = PROMPT_SCAN_SPEED,
+constexpr Field SCAN_SPEED = book_field(setting_book::SCAN_SPEED, {.prompt = PROMPT_SCAN_SPEED,
                            .ref = [] { return &common_data.scan_speed; },
                            .format = show_scan_speed, .blank = 4,
-                           .step = {.kind = Step::cycle_by_one, .list = SCAN_SPEEDS},
-                           .accept = scan_speed_fits_delay};
+                           .accept = scan_speed_fits_delay});
 constexpr Field SCAN_RESUME = book_field(setting_book::SCAN_RESUME, {.prompt = PROMPT_SCAN_RESUME,
                             .ref = [] { return &common_data.scan_resume_time; },
                             .blank = 3});

@@ -28,7 +28,6 @@ constexpr int SELCALL_CODE_LEN = 8;
 constexpr int DTMF_CODE_LEN = sizeof(IdMemory::code);
 constexpr uint8_t FORMAT_SELCALL = 0;
 
-using st::OFF_ON, st::EMERGENCY_TIMER_STEPS;
 constexpr auto& FORMAT_CHOICES = st::ID_FORMAT_CHOICES;
 
 // The hold-time minimum of the stored speed; a speed beyond the table (only
@@ -89,11 +88,10 @@ constexpr Field FIELDS[] = {
     book_field(setting_book::EMERGENCY_BEEP, {.label_col = EMERGENCY_LABEL, .row = 5,
      .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_BEEP,
      .ref = [] { return &common_data.emergency_beep; }, .left = SPEED}),
-    {.label = st::LABEL_EMERGENCY_TIMER, .label_col = EMERGENCY_LABEL, .row = 6,
-     .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
-     .ref = [] { return &common_data.emergency_switch_timer; },
-     .format = show_emergency_timer, .blank = 4,
-     .step = {.kind = Step::cycle, .list = EMERGENCY_TIMER_STEPS}, .left = DELAY},
+    book_field(setting_book::EMERGENCY_TIMER,
+               {.label_col = EMERGENCY_LABEL, .row = 6, .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
+                .ref = [] { return &common_data.emergency_switch_timer; }, .format = show_emergency_timer, .blank = 4,
+                .left = DELAY}),
 };
 static_assert(std::size(FIELDS) == TIMER + 1);
 }  // namespace d
@@ -160,7 +158,7 @@ int edit_memory(const Field& f) {
 template <int G>
 uint8_t* end_of_tx_tone() { return &common_data.end_of_tx_tone[G]; }
 
-using st::GROUP_LABELS, st::MEMORY_LABELS;
+using st::MEMORY_LABELS;
 
 // GROUP 1 to 5 jump to MEMORY 6, 7, 8, 9, 0; GROUP 6 to 8 to MEMORY 0.
 constexpr int group_right(int g) { return g < 5 ? MEMORY_1 + 5 + g : MEMORY_0; }
@@ -173,9 +171,9 @@ constexpr int memory_left(int position) {
 
 template <int G>
 constexpr Field group_field() {
-    return {.label = GROUP_LABELS[G], .label_col = LEFT_LABEL, .row = 10 + G, .value_col = LEFT_VALUE,
-            .prompt = PROMPT_END_OF_TX_TONE, .ref = end_of_tx_tone<G>, .choices = OFF_ON,
-            .step = TWO_CHOICE, .right = group_right(G)};
+    return book_field(setting_book::END_OF_TX_TONE[G],
+                      {.label_col = LEFT_LABEL, .row = 10 + G, .value_col = LEFT_VALUE, .prompt = PROMPT_END_OF_TX_TONE,
+                       .ref = end_of_tx_tone<G>, .right = group_right(G)});
 }
 
 template <int Position>

@@ -4,16 +4,26 @@
 // Left and Right step through them and, for a setting shown in words, the
 // word of each value. A range wraps at both ends; a two-choice setting
 // (OFF / ON and the like) takes lo with Left and hi with Right, without
-// wrapping. The pages place and prompt them; qd6tool reads, checks and diffs
+// wrapping; a list setting takes the values of its list, in the list's
+// order, wrapping. The pages place and prompt them; qd6tool reads, checks and diffs
 // them by the same entries. Their follow-ups and the rules tying them to
 // other settings are in setting_rules.
 #pragma once
+#include <cstdint>
 #include <span>
 
+#include "family/family.hpp"
 #include "image/model.hpp"
 #include "image/setting_texts.hpp"
 
 namespace setting_book {
+
+enum class Steps : uint8_t {
+    range,           // lo..hi (after OFF when it has one), wrapping
+    two_choice,      // Left gives lo, Right gives hi
+    list,            // the list's values in its order, wrapping
+    list_or_by_one,  // as list; from a stored value not in it, by one up to the list's largest
+};
 
 struct Setting {
     const char* key;
@@ -22,14 +32,15 @@ struct Setting {
     int hi;
     int off = -1;  // when not -1, the stored value shown as OFF, before lo
     std::span<const char* const> choices = {};  // the word of each stored value, when shown in words
-    bool two_choice = false;                    // Left gives lo, Right gives hi
+    Steps steps = Steps::range;
+    std::span<const int> list = {};  // the values of a list setting, lo and hi among them
 };
 
 namespace st = setting_texts;
 
 // A setting of two stored values, 0 and 1, shown in words.
 constexpr Setting two_choice(const char* key, const char* label, std::span<const char* const> words = st::OFF_ON) {
-    return {.key = key, .label = label, .lo = 0, .hi = 1, .choices = words, .two_choice = true};
+    return {.key = key, .label = label, .lo = 0, .hi = 1, .choices = words, .steps = Steps::two_choice};
 }
 
 // INITIAL PROGRAM
@@ -42,6 +53,12 @@ inline constexpr Setting INITIAL_DCS_PHASE = two_choice("rx_dcs_phase", st::LABE
 inline constexpr Setting BUSY_LED = two_choice("busy_led", st::LABEL_BUSY_LED, st::BUSY_LED_CHOICES);
 inline constexpr Setting BUSY_WARNING_TONE =
     two_choice("busy_warning_tone", st::LABEL_BUSY_WARNING_TONE, st::BUSY_WARNING_CHOICES);
+// The PIP tone sounds on the rotary switch or on a key push, by family.
+inline constexpr Setting ROTARY_PIP_TONE = two_choice("rotary_pip_tone", "ROTARY PIP TONE      :");
+inline constexpr Setting KEY_PUSH_PIP_TONE = two_choice("key_push_pip_tone", "KEY PUSH PIP TONE    :");
+constexpr const Setting& pip_tone(const family::Descriptor& f) {
+    return f.pip_tone_on_rotary ? ROTARY_PIP_TONE : KEY_PUSH_PIP_TONE;
+}
 inline constexpr Setting MUTE_OVERRIDE = two_choice("mute_override_enable", st::LABEL_MUTE_OVERRIDE);
 inline constexpr Setting TX_TIMEOUT{"tx_timeout_time", st::LABEL_TX_TIMEOUT, 0, 16};
 inline constexpr Setting TX_INHIBIT{"tx_inhibit_time", st::LABEL_TX_INHIBIT, 0, 253};
@@ -50,6 +67,8 @@ inline constexpr Setting BATTERY_SAVE = two_choice("battery_save_enable", st::LA
 inline constexpr Setting OFF_TIME{"off_time", st::LABEL_OFF_TIME, 1, 29};
 inline constexpr Setting ON_TIME{"on_time", st::LABEL_ON_TIME, 0, 30};
 inline constexpr Setting RESUME_TIME{"resume_time", st::LABEL_RESUME_TIME, 0, 255};
+inline constexpr Setting SCAN_SPEED{.key = "scan_speed", .label = st::LABEL_SCAN_SPEED, .lo = 4, .hi = 10,
+                                    .steps = Steps::list_or_by_one, .list = st::SCAN_SPEEDS};
 inline constexpr Setting SCAN_RESUME{"scan_resume_time", st::LABEL_SCAN_RESUME, 0, 255};
 inline constexpr Setting PTT_SCAN_CLEAR = two_choice("ptt_scan_clear", st::LABEL_PTT_SCAN_CLEAR);  // family A's page
 inline constexpr Setting DUAL_WATCH = two_choice("dual_watch_pause", st::LABEL_DUAL_WATCH, st::DUAL_WATCH_CHOICES);
@@ -71,6 +90,15 @@ inline constexpr Setting DTMF_SPEED{"dtmf_speed", st::LABEL_DTMF_SPEED, 0, DTMF_
 inline constexpr Setting FIRST_TONE_DELAY{"first_tone_delay", st::LABEL_FIRST_TONE_DELAY, 0, 50};
 inline constexpr Setting TX_TONE_ENABLE = two_choice("tx_tone_enable", st::LABEL_TX_TONE_ENABLE);  // family D
 inline constexpr Setting EMERGENCY_BEEP = two_choice("emergency_beep", st::LABEL_EMERGENCY_BEEP);  // family D
+inline constexpr Setting EMERGENCY_TIMER{.key = "emergency_switch_timer", .label = st::LABEL_EMERGENCY_TIMER, .lo = 0,
+                                         .hi = 250, .steps = Steps::list, .list = st::EMERGENCY_TIMER_STEPS};  // family D
+// Family A's END OF TX TONE, one flag for each group.
+inline constexpr Setting END_OF_TX_TONE[] = {
+    two_choice("group_1", st::GROUP_LABELS[0]), two_choice("group_2", st::GROUP_LABELS[1]),
+    two_choice("group_3", st::GROUP_LABELS[2]), two_choice("group_4", st::GROUP_LABELS[3]),
+    two_choice("group_5", st::GROUP_LABELS[4]), two_choice("group_6", st::GROUP_LABELS[5]),
+    two_choice("group_7", st::GROUP_LABELS[6]), two_choice("group_8", st::GROUP_LABELS[7]),
+};
 // page 3, of each selcall menu
 inline constexpr Setting AUTO_IDENT_FORMAT{"auto_ident_format", st::LABEL_AUTO_IDENT_FORMAT, 0, 3, -1,
                                            st::AUTO_IDENT_FORMATS};
@@ -104,11 +132,13 @@ inline constexpr const Setting* ALL[] = {
     // INITIAL PROGRAM
     &SERVICE_DISABLE, &LOT_NUMBER, &TX_B_DELAY, &CTCSS_THRESHOLD, &INITIAL_DCS_PHASE,
     // page 1
-    &BUSY_LED, &BUSY_WARNING_TONE, &MUTE_OVERRIDE, &TX_TIMEOUT, &TX_INHIBIT, &BATTERY_SAVE, &OFF_TIME, &ON_TIME,
-    &RESUME_TIME, &SCAN_RESUME, &PTT_SCAN_CLEAR, &DUAL_WATCH, &PRIORITY_DELAY, &SELCALL_SCAN_PAUSE, &A_POSITION,
+    &BUSY_LED, &BUSY_WARNING_TONE, &ROTARY_PIP_TONE, &KEY_PUSH_PIP_TONE, &MUTE_OVERRIDE, &TX_TIMEOUT, &TX_INHIBIT,
+    &BATTERY_SAVE, &OFF_TIME, &ON_TIME, &RESUME_TIME, &SCAN_SPEED, &SCAN_RESUME, &PTT_SCAN_CLEAR, &DUAL_WATCH, &PRIORITY_DELAY, &SELCALL_SCAN_PAUSE, &A_POSITION,
     &SEND_IDENT, &RX_CALL_ALERT, &CALL_LED, &GROUP_TONE, &GROUP_CALL_ALERT, &SIDE_TONES, &SCRAMBLER,
     // page 2
-    &DTMF_SPEED, &FIRST_TONE_DELAY, &TX_TONE_ENABLE, &EMERGENCY_BEEP,
+    &DTMF_SPEED, &FIRST_TONE_DELAY, &TX_TONE_ENABLE, &EMERGENCY_BEEP, &EMERGENCY_TIMER, &END_OF_TX_TONE[0],
+    &END_OF_TX_TONE[1], &END_OF_TX_TONE[2], &END_OF_TX_TONE[3], &END_OF_TX_TONE[4], &END_OF_TX_TONE[5],
+    &END_OF_TX_TONE[6], &END_OF_TX_TONE[7],
     // page 3
     &AUTO_IDENT_FORMAT, &IDENT_REPEAT, &AUTOCALL, &AUTOCALL_REPEAT, &AUTO_IDENT_AFTER_TX, &RX_AFTER_IDENT,
     &TX_AFTER_IDENT, &TONE_LENGTH, &LEAD_IN_DELAY, &LEAD_OUT_DELAY, &TRANSPOND_DELAY, &AUTO_RESET_TIME,

@@ -222,7 +222,7 @@ constexpr CodeSetting CODES[] = {
 Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int),
               st::FormatFn format = nullptr) {
     return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = b.choices, .format = format, .lo = b.lo,
-            .hi = b.hi, .off = b.off};
+            .hi = b.hi, .list = b.list, .off = b.off};
 }
 #define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
 
@@ -399,8 +399,8 @@ const std::vector<Section>& common_sections() {
              .format = st::show_channel_step, .shown_only = true},
             BOOKED(BUSY_LED, CommonData::busy_led),
             BOOKED(BUSY_WARNING_TONE, CommonData::busy_warning_tone),
-            off_on(program_family().pip_tone_on_rotary ? "rotary_pip_tone" : "key_push_pip_tone", st::label_pip_tone(program_family()),
-                   get_field<&CommonData::rotary_pip_tone>, set_field<&CommonData::rotary_pip_tone>),
+            booked(setting_book::pip_tone(program_family()), get_field<&CommonData::rotary_pip_tone>,
+                   set_field<&CommonData::rotary_pip_tone>),
             BOOKED(MUTE_OVERRIDE, CommonData::mute_override_enable),
             off_on("mic_hanger", "MIC HANGER", get_field<&CommonData::mic_hanger>,
                    set_field<&CommonData::mic_hanger>),
@@ -418,8 +418,7 @@ const std::vector<Section>& common_sections() {
             BOOKED(RESUME_TIME, CommonData::battery_save_resume_time),
         };
         std::vector<Scalar> scan = {
-            {.key = "scan_speed", .label = st::LABEL_SCAN_SPEED, ACCESS(CommonData::scan_speed),
-             .format = st::show_scan_speed, .list = st::SCAN_SPEEDS},
+            BOOKED(SCAN_SPEED, CommonData::scan_speed, st::show_scan_speed),
             BOOKED(SCAN_RESUME, CommonData::scan_resume_time),
             BOOKED(PTT_SCAN_CLEAR, CommonData::ptt_scan_clear),
             BOOKED(DUAL_WATCH, CommonData::dual_watch_pause),
@@ -471,18 +470,14 @@ const std::vector<Section>& dtmf_sections() {
                             off_on("tx_tone_enable_8", "TX TONE FLAG 8", get_end_tone<7>, set_end_tone<7>)}});
             out.push_back({"emergency", "EMERGENCY",
                            {BOOKED(EMERGENCY_BEEP, CommonData::emergency_beep),
-                            {.key = "emergency_switch_timer", .label = st::LABEL_EMERGENCY_TIMER,
-                             ACCESS(CommonData::emergency_switch_timer), .format = st::show_emergency_timer,
-                             .list = st::EMERGENCY_TIMER_STEPS}}});
+                            BOOKED(EMERGENCY_TIMER, CommonData::emergency_switch_timer, st::show_emergency_timer)}});
         } else {
-            static const char* const keys[] = {"group_1", "group_2", "group_3", "group_4",
-                                               "group_5", "group_6", "group_7", "group_8"};
             int (*gets[])(const Target&) = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
                                get_end_tone<4>, get_end_tone<5>, get_end_tone<6>, get_end_tone<7>};
             void (*sets[])(const Target&, int) = {set_end_tone<0>, set_end_tone<1>, set_end_tone<2>, set_end_tone<3>,
                                    set_end_tone<4>, set_end_tone<5>, set_end_tone<6>, set_end_tone<7>};
             std::vector<Scalar> tones;
-            for (int g = 0; g < 8; ++g) tones.push_back(off_on(keys[g], st::GROUP_LABELS[g], gets[g], sets[g]));
+            for (int g = 0; g < 8; ++g) tones.push_back(booked(setting_book::END_OF_TX_TONE[g], gets[g], sets[g]));
             out.push_back({"end_of_tx_tone", "END OF TX TONE", tones});
         }
         return out;

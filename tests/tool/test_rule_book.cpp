@@ -189,6 +189,9 @@ bool in_this_family(const setting_book::Setting* b) {
     if (b == &sb::EMERGENCY_PAGER) return f.has_pager_select;
     if (b == &sb::PRIORITY_CHANNEL) return f.has_priority_channels;
     if (b == &sb::MEMORY_CHANNEL) return f.has_memory_channel_mask;
+    if (b == &sb::EMERGENCY_TIMER) return f.has_emergency_settings;
+    if (b >= std::begin(sb::END_OF_TX_TONE) && b < std::end(sb::END_OF_TX_TONE)) return !f.has_emergency_settings;
+    if (b == &sb::ROTARY_PIP_TONE || b == &sb::KEY_PUSH_PIP_TONE) return b == &sb::pip_tone(f);
     return true;
 }
 
