@@ -29,12 +29,10 @@ bool battery_save_off() { return common_data.battery_save_enable != 1; }
 
 // ---- how values show ----
 
-using st::show_frequency_range, st::show_channel_step, st::show_tx_timeout, st::show_tx_inhibit;
-using st::show_off_time, st::show_scan_speed, st::show_scrambler;
+using st::show_frequency_range, st::show_channel_step;
 
 // v packs channel_step (high byte) and step_factor (low byte).
 int load_channel_step() { return initial_data.channel_step << 8 | initial_data.step_factor; }
-constexpr auto show_on_time = st::show_times_50;
 
 // ---- acceptance checks and follow-ups ----
 
@@ -78,27 +76,27 @@ constexpr Field MUTE_OVERRIDE = book_field(setting_book::MUTE_OVERRIDE, {.prompt
                               .ref = [] { return &common_data.mute_override_enable; }});
 constexpr Field TX_TIMEOUT = book_field(setting_book::TX_TIMEOUT, {.prompt = PROMPT_TX_TIMEOUT,
                            .ref = [] { return &common_data.tx_timeout_time; },
-                           .format = show_tx_timeout, .blank = 3});
+                           .blank = 3});
 constexpr Field TX_INHIBIT = book_field(setting_book::TX_INHIBIT, {.prompt = PROMPT_TX_INHIBIT_TIME,
                            .ref = [] { return &common_data.tx_inhibit_time; },
-                           .format = show_tx_inhibit, .blank = 5});
+                           .blank = 5});
 constexpr Field BATTERY_SAVE = book_field(setting_book::BATTERY_SAVE, {.prompt = PROMPT_BATTERY_SAVE,
                              .ref = [] { return &common_data.battery_save_enable; },
                              .follow_up = battery_save_changed});
 constexpr Field OFF_TIME = book_field(setting_book::OFF_TIME, {.prompt = PROMPT_BATTERY_OFF_TIME,
                          .ref = [] { return &common_data.battery_save_off_time; },
-                         .format = show_off_time, .blank = 4,
+                         .blank = 4,
                          .accept = off_time_fits_delay, .hidden = battery_save_off});
 constexpr Field ON_TIME = book_field(setting_book::ON_TIME, {.prompt = PROMPT_BATTERY_ON_TIME,
                         .ref = [] { return &common_data.battery_save_on_time; },
-                        .format = show_on_time, .blank = 4,
+                        .blank = 4,
                         .hidden = battery_save_off});
 constexpr Field RESUME_TIME = book_field(setting_book::RESUME_TIME, {.prompt = PROMPT_BATTERY_RESUME_TIME,
                             .ref = [] { return &common_data.battery_save_resume_time; },
                             .blank = 3, .hidden = battery_save_off});
 constexpr Field SCAN_SPEED = book_field(setting_book::SCAN_SPEED, {.prompt = PROMPT_SCAN_SPEED,
                            .ref = [] { return &common_data.scan_speed; },
-                           .format = show_scan_speed, .blank = 4,
+                           .blank = 4,
                            .accept = scan_speed_fits_delay});
 constexpr Field SCAN_RESUME = book_field(setting_book::SCAN_RESUME, {.prompt = PROMPT_SCAN_RESUME,
                             .ref = [] { return &common_data.scan_resume_time; },
@@ -129,7 +127,7 @@ constexpr Field SIDE_TONES = book_field(setting_book::SIDE_TONES, {.prompt = PRO
                            .ref = [] { return &common_data.side_tone; }});
 constexpr Field SCRAMBLER = book_field(setting_book::SCRAMBLER, {.prompt = PROMPT_SCRAMBLER,
                           .ref = [] { return &common_data.voice_scrambler_code; },
-                          .format = show_scrambler, .blank = 3});
+                          .blank = 3});
 
 constexpr Field left_at(Field f, int row, int right) {
     f.label_col = LEFT_LABEL;

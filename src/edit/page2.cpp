@@ -34,7 +34,7 @@ constexpr auto& FORMAT_CHOICES = st::ID_FORMAT_CHOICES;
 // from an image written elsewhere) takes the largest minimum.
 int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
 
-using st::show_dtmf_speed, st::show_times_50, st::show_emergency_timer;
+using st::show_times_50;
 
 // The hold time is edited as the part above the speed's minimum.
 int load_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
@@ -46,12 +46,11 @@ void dtmf_speed_changed(int before, int after);
 constexpr Field DTMF_SPEED = book_field(setting_book::DTMF_SPEED, {.label_col = LEFT_LABEL, .row = 5,
                            .value_col = LEFT_VALUE, .prompt = PROMPT_DTMF_SPEED,
                            .ref = [] { return &dtmf_data.dtmf_speed; },
-                           .format = show_dtmf_speed,
                            .follow_up = dtmf_speed_changed});
 constexpr Field FIRST_TONE_DELAY = book_field(setting_book::FIRST_TONE_DELAY, {.label_col = LEFT_LABEL, .row = 6,
                                  .value_col = LEFT_VALUE, .prompt = PROMPT_FIRST_TONE_DELAY,
                                  .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
-                                 .format = show_times_50, .blank = 4});
+                                 .blank = 4});
 constexpr Field HOLD_TIME{.label = st::LABEL_HOLD_TIME, .label_col = LEFT_LABEL, .row = HOLD_ROW,
                           .value_col = LEFT_VALUE, .load = load_hold, .store = store_hold,
                           .format = show_times_50, .blank = 4, .edit = edit_hold_time};
@@ -90,7 +89,7 @@ constexpr Field FIELDS[] = {
      .ref = [] { return &common_data.emergency_beep; }, .left = SPEED}),
     book_field(setting_book::EMERGENCY_TIMER,
                {.label_col = EMERGENCY_LABEL, .row = 6, .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
-                .ref = [] { return &common_data.emergency_switch_timer; }, .format = show_emergency_timer, .blank = 4,
+                .ref = [] { return &common_data.emergency_switch_timer; }, .blank = 4,
                 .left = DELAY}),
 };
 static_assert(std::size(FIELDS) == TIMER + 1);

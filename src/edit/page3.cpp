@@ -63,9 +63,6 @@ constexpr const char* TONE_STANDARD_CHOICES[] = {"CCIR  ", "CCIR-2", "EEA   ", "
 using setting_rules::TONE_LENGTH_OF_CHOICE;
 constexpr int USER_CHOICE = 8;
 
-constexpr auto format_times_50 = st::show_times_50;
-constexpr auto format_reset_time = st::show_reset_time;
-constexpr auto format_lead_tone = st::show_lead_tone;
 static_assert(OFF_LEAD_TONE == 0xFF && setting_book::LEAD_TONE_NUMBER.off == OFF_LEAD_TONE);
 
 // ---- checks and follow-ups of the choice editors --------------------------
@@ -174,18 +171,18 @@ const Field FIELDS[27] = {
     book_field(setting_book::TONE_LENGTH, {.label_col = RIGHT_COL, .row = 6, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_TONE_LENGTH, .ref = MENU_BYTE(tone_length), .left = left_of(18)}),
     book_field(setting_book::LEAD_IN_DELAY, {.label_col = RIGHT_COL, .row = 7, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_LEAD_IN_DELAY, .ref = MENU_BYTE(lead_in_delay), .format = format_times_50, .blank = 4,
+     .prompt = PROMPT_LEAD_IN_DELAY, .ref = MENU_BYTE(lead_in_delay), .blank = 4,
      .left = left_of(19)}),
     book_field(setting_book::LEAD_OUT_DELAY, {.label_col = RIGHT_COL, .row = 8, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_LEAD_OUT_DELAY, .ref = MENU_BYTE(lead_out_delay), .format = format_times_50, .blank = 4,
+     .prompt = PROMPT_LEAD_OUT_DELAY, .ref = MENU_BYTE(lead_out_delay), .blank = 4,
      .left = left_of(20)}),
     book_field(setting_book::TRANSPOND_DELAY, {.label_col = RIGHT_COL, .row = 9, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_TRANSPOND_DELAY, .ref = MENU_BYTE(transpond_delay), .format = format_times_50, .blank = 4,
+     .prompt = PROMPT_TRANSPOND_DELAY, .ref = MENU_BYTE(transpond_delay), .blank = 4,
      .left = left_of(21)}),
     book_field(setting_book::AUTO_RESET_TIME, {.label_col = RIGHT_COL, .row = 10, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_AUTO_RESET_TIME, .ref = MENU_BYTE(auto_reset_time), .format = format_reset_time, .blank = 3, .left = left_of(22)}),
+     .prompt = PROMPT_AUTO_RESET_TIME, .ref = MENU_BYTE(auto_reset_time), .blank = 3, .left = left_of(22)}),
     book_field(setting_book::LEAD_TONE_NUMBER, {.label_col = RIGHT_COL, .row = 11, .value_col = RIGHT_VALUE_COL,
-     .prompt = PROMPT_LEAD_TONE_NUMBER, .ref = MENU_BYTE(lead_tone_number), .format = format_lead_tone, .follow_up = after_lead_tone_number,
+     .prompt = PROMPT_LEAD_TONE_NUMBER, .ref = MENU_BYTE(lead_tone_number), .follow_up = after_lead_tone_number,
      .left = left_of(23)}),
     book_field(setting_book::POST_LEAD_TONE_GAP, {.label_col = RIGHT_COL, .row = 12, .value_col = RIGHT_VALUE_COL,
      .prompt = PROMPT_POST_LEAD_TONE_GAP, .ref = MENU_BYTE(post_lead_tone_gap),

@@ -18,11 +18,12 @@ constexpr page_fields::Stepper book_step(const setting_book::Setting& b) {
     if (b.off < 0) return page_fields::range(b.lo, b.hi);
     return {.kind = Step::range_or_off, .lo = b.lo, .hi = b.hi, .off = b.off};
 }
-// The field of a setting of the rule book: its label, words and stepping
+// The field of a setting of the rule book: its label, texts and stepping
 // from the book, where it sits and what it edits from f.
 constexpr page_fields::Field book_field(const setting_book::Setting& b, page_fields::Field f) {
     f.label = b.label;
     f.choices = b.choices;
+    f.format = b.format;
     f.step = book_step(b);
     return f;
 }

@@ -101,7 +101,9 @@ std::optional<int> parse_24(std::string_view t) { return parse_unsigned(t, 0xFFF
 
 // ---- computed values ----
 
-int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
+using setting_rules::flip_test_mode;
+int get_test_mode(const Target&) { return flip_test_mode(initial_data.test_mode_enable); }
+void set_test_mode(const Target&, int v) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(v)); }
 
 int get_serial(const Target&) {
     const uint8_t* s = initial_data.serial_number;
@@ -219,12 +221,11 @@ constexpr CodeSetting CODES[] = {
 };
 
 // A setting of the rule book, with the model place and texts the tool reads it by.
-Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int),
-              st::FormatFn format = nullptr) {
-    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = b.choices, .format = format, .lo = b.lo,
+Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int)) {
+    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = b.choices, .format = b.format, .lo = b.lo,
             .hi = b.hi, .list = b.list, .off = b.off};
 }
-#define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
+#define BOOKED(b, member) booked(setting_book::b, get_field<&member>, set_field<&member>)
 
 Scalar off_on(const char* key, const char* label, int (*get)(const Target&), void (*set)(const Target&, int)) {
     return {.key = key, .label = label, .get = get, .set = set, .choices = st::OFF_ON};
@@ -358,21 +359,17 @@ const std::vector<Section>& factory_sections() {
     static PerFamily<std::vector<Section>> sections;
     return sections.get([] {
         std::vector<Scalar> v = {
-            {.key = "test_mode_enable", .label = st::LABEL_TEST_MODE,
-             .get = [](const Target&) { return flip_test_mode(initial_data.test_mode_enable); },
-             .set = [](const Target&, int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
-             .choices = st::TEST_MODE_CHOICES},
+            booked(setting_book::TEST_MODE, get_test_mode, set_test_mode),
             BOOKED(SERVICE_DISABLE, InitialData::service_disable),
-            BOOKED(LOT_NUMBER, InitialData::lot_number, st::show_lot_number),
+            BOOKED(LOT_NUMBER, InitialData::lot_number),
             {.key = "serial_number", .label = st::LABEL_SERIAL_NUMBER, .get = get_serial, .set = set_serial,
              .format = st::show_serial, .parse = parse_serial},
-            {.key = "frequency_range", .label = st::LABEL_INITIAL_RANGE, ACCESS(InitialData::frequency_range),
-             .choices = st::BAND_CHOICES},
+            BOOKED(FREQUENCY_RANGE, InitialData::frequency_range),
             {.key = "channel_step", .label = "BASE STEP(kHz)", ACCESS(InitialData::channel_step),
              .choices = st::STEP_CHOICES},
             {.key = "channel_raster", .label = st::LABEL_INITIAL_STEP, .get = get_raster, .set = set_raster,
              .format = show_raster, .lo = 0, .hi = 255},
-            BOOKED(TX_B_DELAY, InitialData::tx_b_delay, st::show_tx_b_delay),
+            BOOKED(TX_B_DELAY, InitialData::tx_b_delay),
             BOOKED(CTCSS_THRESHOLD, InitialData::ctcss_decoder_threshold),
             BOOKED(INITIAL_DCS_PHASE, InitialData::rx_dcs_phase),
             {.key = "program_date", .label = "PROGRAM DATE", .get = get_date, .set = set_date, .format = show_date,
@@ -408,17 +405,17 @@ const std::vector<Section>& common_sections() {
                    set_field<&CommonData::ctcss_reverse_tone>),
         };
         std::vector<Scalar> tx = {
-            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time, st::show_tx_timeout),
-            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time, st::show_tx_inhibit),
+            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time),
+            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time),
         };
         std::vector<Scalar> battery = {
             BOOKED(BATTERY_SAVE, CommonData::battery_save_enable),
-            BOOKED(OFF_TIME, CommonData::battery_save_off_time, st::show_off_time),
-            BOOKED(ON_TIME, CommonData::battery_save_on_time, st::show_times_50),
+            BOOKED(OFF_TIME, CommonData::battery_save_off_time),
+            BOOKED(ON_TIME, CommonData::battery_save_on_time),
             BOOKED(RESUME_TIME, CommonData::battery_save_resume_time),
         };
         std::vector<Scalar> scan = {
-            BOOKED(SCAN_SPEED, CommonData::scan_speed, st::show_scan_speed),
+            BOOKED(SCAN_SPEED, CommonData::scan_speed),
             BOOKED(SCAN_RESUME, CommonData::scan_resume_time),
             BOOKED(PTT_SCAN_CLEAR, CommonData::ptt_scan_clear),
             BOOKED(DUAL_WATCH, CommonData::dual_watch_pause),
@@ -436,7 +433,7 @@ const std::vector<Section>& common_sections() {
         selcall.push_back(BOOKED(GROUP_CALL_ALERT, CommonData::group_call_alert));
         std::vector<Scalar> option = {
             BOOKED(SIDE_TONES, CommonData::side_tone),
-            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code, st::show_scrambler),
+            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code),
         };
         return std::vector<Section>{{"common", "COMMON DATA", common},
                                     {"tx_time", "TX TIME", tx},
@@ -451,8 +448,8 @@ const std::vector<Section>& dtmf_sections() {
     static PerFamily<std::vector<Section>> sections;
     return sections.get([] {
         std::vector<Scalar> dtmf = {
-            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed, st::show_dtmf_speed),
-            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay, st::show_times_50),
+            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed),
+            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay),
             {.key = "hold_time", .label = st::LABEL_HOLD_TIME, .get = get_hold, .set = set_hold,
              .format = st::show_times_50, .lo = 0, .high = hold_high},
         };
@@ -470,7 +467,7 @@ const std::vector<Section>& dtmf_sections() {
                             off_on("tx_tone_enable_8", "TX TONE FLAG 8", get_end_tone<7>, set_end_tone<7>)}});
             out.push_back({"emergency", "EMERGENCY",
                            {BOOKED(EMERGENCY_BEEP, CommonData::emergency_beep),
-                            BOOKED(EMERGENCY_TIMER, CommonData::emergency_switch_timer, st::show_emergency_timer)}});
+                            BOOKED(EMERGENCY_TIMER, CommonData::emergency_switch_timer)}});
         } else {
             int (*gets[])(const Target&) = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
                                get_end_tone<4>, get_end_tone<5>, get_end_tone<6>, get_end_tone<7>};
@@ -498,11 +495,11 @@ const std::vector<Scalar>& menu_scalars() {
             {.key = "selcall_tone_standard", .label = st::LABEL_TONE_STANDARD,
              ACCESS(SelcallMenu::selcall_tone_standard), .choices = st::TONE_STANDARDS, .hi = 7},
             BOOKED(TONE_LENGTH, SelcallMenu::tone_length),
-            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay, st::show_times_50),
-            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay, st::show_times_50),
-            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay, st::show_times_50),
-            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time, st::show_reset_time),
-            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number, st::show_lead_tone),
+            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay),
+            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay),
+            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay),
+            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time),
+            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number),
             BOOKED(POST_LEAD_TONE_GAP, SelcallMenu::post_lead_tone_gap),
         };
         if (program_family().has_pager_select)

@@ -206,7 +206,7 @@ bool same_words(std::span<const char* const> a, std::span<const char* const> b) 
 }
 
 // A setting written into the book is on a page and in the tool, under its
-// key, with the book's words and values.
+// key, with the book's texts and values.
 TEST_F(RuleBookTest, EverySettingOfTheBookIsOnAPageAndInTheTool) {
     for (const setting_book::Setting* b : setting_book::ALL) {
         SCOPED_TRACE(b->key);
@@ -214,10 +214,10 @@ TEST_F(RuleBookTest, EverySettingOfTheBookIsOnAPageAndInTheTool) {
         for (const PagePair& p : page_pairs()) {
             const std::string_view label = b->label;
             for (const Field& f : p.fields)
-                if (label == f.label && same_words(f.choices, b->choices)) on_page = true;
+                if (label == f.label && same_words(f.choices, b->choices) && f.format == b->format) on_page = true;
             for (const Scalar& s : p.scalars)
                 if (std::string_view(s.key) == b->key && label == s.label && s.lo == b->lo && s.hi == b->hi &&
-                    s.off == b->off && same_words(s.choices, b->choices))
+                    s.off == b->off && same_words(s.choices, b->choices) && s.format == b->format)
                     in_tool = true;
         }
         EXPECT_EQ(on_page, in_this_family(b) && !sent_without_a_page(b));
