@@ -26,21 +26,17 @@ constexpr int LABEL_COL = 20, VALUE_COL = 53, FIRST_ROW = 6;
 using st::SERIAL_DIGITS;
 constexpr int PROGRAM_ALL_BLOCKS = 1;  // program_radio mode: factory area included
 
-// TEST_MODE_CHOICES are in the shown sense, see load_test_mode.
-using st::TEST_MODE_CHOICES, st::SERVICE_CHOICES, st::BAND_CHOICES, st::STEP_CHOICES, st::PHASE_CHOICES;
+using st::STEP_CHOICES;
 constexpr const char* READ_WRITE_CHOICES[] = {"READ ", "WRITE"};
 constexpr int READ = 0, WRITE = 1;
 
 // ---- how values show ----
 
-// The radio stores 0 for test mode ON; the form offers OFF on the left and ON
-// on the right like every other switch, so the field works on the flipped value.
-// A value other than 0 or 1 (an image written elsewhere) passes through as it is.
-int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
+using setting_rules::flip_test_mode;
 int load_test_mode() { return flip_test_mode(initial_data.test_mode_enable); }
 void store_test_mode(int v) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(v)); }
 
-using st::show_lot_number, st::show_serial, st::show_channel_step, st::show_tx_b_delay;
+using st::show_serial, st::show_channel_step;
 
 // The serial number is three bytes of packed BCD, first digits first. Each
 // nibble shows as its hex digit: for valid BCD that is the six-digit decimal
@@ -87,41 +83,39 @@ constexpr Field at_row(Field f, int index) {
 }
 
 constexpr Field FIELDS[] = {
-    at_row({.label = st::LABEL_TEST_MODE, .value_col = VALUE_COL, .prompt = PROMPT_TEST_MODE,
-            .load = load_test_mode, .store = store_test_mode,
-            .choices = TEST_MODE_CHOICES, .step = TWO_CHOICE},
+    at_row(book_field(setting_book::TEST_MODE, {.value_col = VALUE_COL, .prompt = PROMPT_TEST_MODE,
+                                                .load = load_test_mode, .store = store_test_mode}),
            TEST_MODE),
-    at_row({.label = setting_book::SERVICE_DISABLE.label, .value_col = VALUE_COL,
-            .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; },
-            .choices = SERVICE_CHOICES, .step = book_range(setting_book::SERVICE_DISABLE)},
+    at_row(book_field(setting_book::SERVICE_DISABLE, {.value_col = VALUE_COL,
+            .prompt = PROMPT_SERVICE_DISABLE, .ref = [] { return &initial_data.service_disable; }}),
            SERVICE_DISABLE),
-    at_row({.label = setting_book::LOT_NUMBER.label, .value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
+    at_row(book_field(setting_book::LOT_NUMBER, {.value_col = VALUE_COL, .prompt = PROMPT_LOT_NUMBER,
             .ref = [] { return &initial_data.lot_number; },
-            .format = show_lot_number, .blank = 3, .step = book_range(setting_book::LOT_NUMBER)},
+            .blank = 3}),
            LOT_NUMBER),
     at_row({.label = st::LABEL_SERIAL_NUMBER, .value_col = VALUE_COL,
             .prompt = PROMPT_SERIAL_NUMBER, .load = load_serial, .store = store_serial,
             .format = show_serial, .edit = edit_serial},
            SERIAL_NUMBER),
-    at_row({.label = st::LABEL_INITIAL_RANGE, .value_col = VALUE_COL,
-            .prompt = PROMPT_FREQUENCY_RANGE, .ref = [] { return &initial_data.frequency_range; },
-            .choices = BAND_CHOICES, .step = TWO_CHOICE, .follow_up = band_changed, .edit = edit_band},
+    at_row(book_field(setting_book::FREQUENCY_RANGE,
+                      {.value_col = VALUE_COL, .prompt = PROMPT_FREQUENCY_RANGE,
+                       .ref = [] { return &initial_data.frequency_range; }, .follow_up = band_changed,
+                       .edit = edit_band}),
            FREQUENCY_RANGE),
     at_row({.label = st::LABEL_INITIAL_STEP, .value_col = VALUE_COL,
             .prompt = PROMPT_CHANNEL_STEP, .load = load_channel_step, .store = [](int) {},
             .format = show_channel_step, .blank = 7, .edit = edit_step},
            CHANNEL_STEP),
-    at_row({.label = setting_book::TX_B_DELAY.label, .value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
+    at_row(book_field(setting_book::TX_B_DELAY, {.value_col = VALUE_COL, .prompt = PROMPT_TX_B_DELAY,
             .ref = [] { return &initial_data.tx_b_delay; },
-            .format = show_tx_b_delay, .blank = 4, .step = book_range(setting_book::TX_B_DELAY), .accept = couple_delay},
+            .blank = 4, .accept = couple_delay}),
            TX_B_DELAY),
-    at_row({.label = setting_book::CTCSS_THRESHOLD.label, .value_col = VALUE_COL,
+    at_row(book_field(setting_book::CTCSS_THRESHOLD, {.value_col = VALUE_COL,
             .prompt = PROMPT_CTCSS_THRESHOLD, .ref = [] { return &initial_data.ctcss_decoder_threshold; },
-            .blank = 3, .step = book_range(setting_book::CTCSS_THRESHOLD)},
+            .blank = 3}),
            CTCSS_THRESHOLD),
-    at_row({.label = st::LABEL_INITIAL_DCS_PHASE, .value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
-            .ref = [] { return &initial_data.rx_dcs_phase; },
-            .choices = PHASE_CHOICES, .step = TWO_CHOICE},
+    at_row(book_field(setting_book::INITIAL_DCS_PHASE, {.value_col = VALUE_COL, .prompt = PROMPT_INITIAL_RX_DCS_PHASE,
+            .ref = [] { return &initial_data.rx_dcs_phase; }}),
            RX_DCS_PHASE),
     // No value of its own: row 15 shows the last choice only once it is made.
     at_row({.label = "READ/WRITE INITIAL DATA       ", .edit = edit_read_write}, READ_WRITE),

@@ -24,20 +24,15 @@ constexpr uint8_t DEFAULT_OFF_TIME = setting_rules::USUAL_OFF_TIME;
 constexpr uint8_t DEFAULT_ON_TIME = setting_rules::USUAL_ON_TIME;
 constexpr uint8_t DEFAULT_RESUME_TIME = setting_rules::USUAL_RESUME_TIME;
 
-using st::OFF_ON, st::BUSY_LED_CHOICES, st::BUSY_WARNING_CHOICES, st::DUAL_WATCH_CHOICES;
-using st::SCAN_PAUSE_CHOICES, st::A_POSITION_CHOICES, st::SEND_IDENT_CHOICES, st::RX_CALL_ALERT_CHOICES;
-using st::GROUP_TONE_CHOICES, st::GROUP_CALL_ALERT_CHOICES, st::SCAN_SPEEDS;
 
 bool battery_save_off() { return common_data.battery_save_enable != 1; }
 
 // ---- how values show ----
 
-using st::show_frequency_range, st::show_channel_step, st::show_tx_timeout, st::show_tx_inhibit;
-using st::show_off_time, st::show_scan_speed, st::show_scrambler;
+using st::show_frequency_range, st::show_channel_step;
 
 // v packs channel_step (high byte) and step_factor (low byte).
 int load_channel_step() { return initial_data.channel_step << 8 | initial_data.step_factor; }
-constexpr auto show_on_time = st::show_times_50;
 
 // ---- acceptance checks and follow-ups ----
 
@@ -71,85 +66,68 @@ constexpr Field CHANNEL_STEP{.label = st::LABEL_CHANNEL_STEP,
                              .store = [](int) {},
                              .format = show_channel_step,
                              .edit = edit_read_only};
-constexpr Field BUSY_LED{.label = st::LABEL_BUSY_LED, .prompt = PROMPT_BUSY_LED,
-                         .ref = [] { return &common_data.busy_led; },
-                         .choices = BUSY_LED_CHOICES, .step = TWO_CHOICE};
-constexpr Field BUSY_WARNING_TONE{.label = st::LABEL_BUSY_WARNING_TONE, .prompt = PROMPT_BUSY_WARNING,
-                                  .ref = [] { return &common_data.busy_warning_tone; },
-                                  .choices = BUSY_WARNING_CHOICES, .step = TWO_CHOICE};
-constexpr Field PIP_TONE{.label = st::label_pip_tone(family::THIS_FAMILY),
-                         .prompt = PROMPT_PIP_TONE,
-                         .ref = [] { return &common_data.rotary_pip_tone; },
-                         .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field MUTE_OVERRIDE{.label = st::LABEL_MUTE_OVERRIDE, .prompt = PROMPT_MUTE_OVERRIDE,
-                              .ref = [] { return &common_data.mute_override_enable; },
-                              .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field TX_TIMEOUT{.label = setting_book::TX_TIMEOUT.label, .prompt = PROMPT_TX_TIMEOUT,
+constexpr Field BUSY_LED = book_field(setting_book::BUSY_LED, {.prompt = PROMPT_BUSY_LED,
+                         .ref = [] { return &common_data.busy_led; }});
+constexpr Field BUSY_WARNING_TONE = book_field(setting_book::BUSY_WARNING_TONE, {.prompt = PROMPT_BUSY_WARNING,
+                                  .ref = [] { return &common_data.busy_warning_tone; }});
+constexpr Field PIP_TONE = book_field(setting_book::pip_tone(family::THIS_FAMILY),
+                                      {.prompt = PROMPT_PIP_TONE, .ref = [] { return &common_data.rotary_pip_tone; }});
+constexpr Field MUTE_OVERRIDE = book_field(setting_book::MUTE_OVERRIDE, {.prompt = PROMPT_MUTE_OVERRIDE,
+                              .ref = [] { return &common_data.mute_override_enable; }});
+constexpr Field TX_TIMEOUT = book_field(setting_book::TX_TIMEOUT, {.prompt = PROMPT_TX_TIMEOUT,
                            .ref = [] { return &common_data.tx_timeout_time; },
-                           .format = show_tx_timeout, .blank = 3, .step = book_range(setting_book::TX_TIMEOUT)};
-constexpr Field TX_INHIBIT{.label = setting_book::TX_INHIBIT.label, .prompt = PROMPT_TX_INHIBIT_TIME,
+                           .blank = 3});
+constexpr Field TX_INHIBIT = book_field(setting_book::TX_INHIBIT, {.prompt = PROMPT_TX_INHIBIT_TIME,
                            .ref = [] { return &common_data.tx_inhibit_time; },
-                           .format = show_tx_inhibit, .blank = 5, .step = book_range(setting_book::TX_INHIBIT)};
-constexpr Field BATTERY_SAVE{.label = st::LABEL_BATTERY_SAVE, .prompt = PROMPT_BATTERY_SAVE,
+                           .blank = 5});
+constexpr Field BATTERY_SAVE = book_field(setting_book::BATTERY_SAVE, {.prompt = PROMPT_BATTERY_SAVE,
                              .ref = [] { return &common_data.battery_save_enable; },
-                             .choices = OFF_ON, .step = TWO_CHOICE,
-                             .follow_up = battery_save_changed};
-constexpr Field OFF_TIME{.label = setting_book::OFF_TIME.label, .prompt = PROMPT_BATTERY_OFF_TIME,
+                             .follow_up = battery_save_changed});
+constexpr Field OFF_TIME = book_field(setting_book::OFF_TIME, {.prompt = PROMPT_BATTERY_OFF_TIME,
                          .ref = [] { return &common_data.battery_save_off_time; },
-                         .format = show_off_time, .blank = 4, .step = book_range(setting_book::OFF_TIME),
-                         .accept = off_time_fits_delay, .hidden = battery_save_off};
-constexpr Field ON_TIME{.label = setting_book::ON_TIME.label, .prompt = PROMPT_BATTERY_ON_TIME,
+                         .blank = 4,
+                         .accept = off_time_fits_delay, .hidden = battery_save_off});
+constexpr Field ON_TIME = book_field(setting_book::ON_TIME, {.prompt = PROMPT_BATTERY_ON_TIME,
                         .ref = [] { return &common_data.battery_save_on_time; },
-                        .format = show_on_time, .blank = 4, .step = book_range(setting_book::ON_TIME),
-                        .hidden = battery_save_off};
-constexpr Field RESUME_TIME{.label = setting_book::RESUME_TIME.label, .prompt = PROMPT_BATTERY_RESUME_TIME,
+                        .blank = 4,
+                        .hidden = battery_save_off});
+constexpr Field RESUME_TIME = book_field(setting_book::RESUME_TIME, {.prompt = PROMPT_BATTERY_RESUME_TIME,
                             .ref = [] { return &common_data.battery_save_resume_time; },
-                            .blank = 3, .step = book_range(setting_book::RESUME_TIME), .hidden = battery_save_off};
-constexpr Field SCAN_SPEED{.label = st::LABEL_SCAN_SPEED, .prompt = PROMPT_SCAN_SPEED,
+                            .blank = 3, .hidden = battery_save_off});
+constexpr Field SCAN_SPEED = book_field(setting_book::SCAN_SPEED, {.prompt = PROMPT_SCAN_SPEED,
                            .ref = [] { return &common_data.scan_speed; },
-                           .format = show_scan_speed, .blank = 4,
-                           .step = {.kind = Step::cycle_by_one, .list = SCAN_SPEEDS},
-                           .accept = scan_speed_fits_delay};
-constexpr Field SCAN_RESUME{.label = setting_book::SCAN_RESUME.label, .prompt = PROMPT_SCAN_RESUME,
+                           .blank = 4,
+                           .accept = scan_speed_fits_delay});
+constexpr Field SCAN_RESUME = book_field(setting_book::SCAN_RESUME, {.prompt = PROMPT_SCAN_RESUME,
                             .ref = [] { return &common_data.scan_resume_time; },
-                            .blank = 3, .step = book_range(setting_book::SCAN_RESUME)};
-constexpr Field PTT_SCAN_CLEAR{.label = st::LABEL_PTT_SCAN_CLEAR, .prompt = PROMPT_PTT_SCAN_CLEAR,
-                               .ref = [] { return &common_data.ptt_scan_clear; },
-                               .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field DUAL_WATCH{.label = st::LABEL_DUAL_WATCH, .prompt = PROMPT_DUAL_WATCH,
-                           .ref = [] { return &common_data.dual_watch_pause; },
-                           .choices = DUAL_WATCH_CHOICES, .step = TWO_CHOICE};
-constexpr Field PRIORITY_DELAY{.label = setting_book::PRIORITY_DELAY.label, .prompt = PROMPT_PRIORITY_DELAY,
+                            .blank = 3});
+constexpr Field PTT_SCAN_CLEAR = book_field(setting_book::PTT_SCAN_CLEAR, {.prompt = PROMPT_PTT_SCAN_CLEAR,
+                               .ref = [] { return &common_data.ptt_scan_clear; }});
+constexpr Field DUAL_WATCH = book_field(setting_book::DUAL_WATCH, {.prompt = PROMPT_DUAL_WATCH,
+                           .ref = [] { return &common_data.dual_watch_pause; }});
+constexpr Field PRIORITY_DELAY = book_field(setting_book::PRIORITY_DELAY, {.prompt = PROMPT_PRIORITY_DELAY,
                                .ref = [] { return &common_data.priority_delay_time; },
-                               .blank = 2, .step = book_range(setting_book::PRIORITY_DELAY)};
-constexpr Field SELCALL_SCAN_PAUSE{.label = st::LABEL_SELCALL_SCAN_PAUSE, .prompt = PROMPT_SELCALL_SCAN_PAUSE,
-                                   .ref = [] { return &common_data.selcall_scan_pause; },
-                                   .choices = SCAN_PAUSE_CHOICES, .step = TWO_CHOICE};
-constexpr Field A_POSITION{.label = setting_book::A_POSITION.label, .prompt = PROMPT_A_POSITION,
-                           .ref = [] { return &common_data.a_position; },
-                           .choices = A_POSITION_CHOICES, .step = book_range(setting_book::A_POSITION)};
-constexpr Field SEND_IDENT{.label = st::LABEL_SEND_IDENT, .prompt = PROMPT_SEND_IDENT,
-                           .ref = [] { return &common_data.send_ident_switch; },
-                           .choices = SEND_IDENT_CHOICES, .step = TWO_CHOICE};
-constexpr Field RX_CALL_ALERT{.label = st::LABEL_RX_CALL_ALERT, .prompt = PROMPT_RX_CALL_ALERT,
-                              .ref = [] { return &common_data.rx_call_alert_tone; },
-                              .choices = RX_CALL_ALERT_CHOICES, .step = TWO_CHOICE};
-constexpr Field CALL_LED{.label = st::LABEL_CALL_LED, .prompt = PROMPT_CALL_LED,
-                         .ref = [] { return &common_data.call_led_timeout; },
-                         .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field GROUP_TONE{.label = setting_book::GROUP_TONE.label, .prompt = PROMPT_GROUP_TONE,
+                               .blank = 2});
+constexpr Field SELCALL_SCAN_PAUSE = book_field(setting_book::SELCALL_SCAN_PAUSE, {.prompt = PROMPT_SELCALL_SCAN_PAUSE,
+                                   .ref = [] { return &common_data.selcall_scan_pause; }});
+constexpr Field A_POSITION = book_field(setting_book::A_POSITION, {.prompt = PROMPT_A_POSITION,
+                           .ref = [] { return &common_data.a_position; }});
+constexpr Field SEND_IDENT = book_field(setting_book::SEND_IDENT, {.prompt = PROMPT_SEND_IDENT,
+                           .ref = [] { return &common_data.send_ident_switch; }});
+constexpr Field RX_CALL_ALERT = book_field(setting_book::RX_CALL_ALERT, {.prompt = PROMPT_RX_CALL_ALERT,
+                              .ref = [] { return &common_data.rx_call_alert_tone; }});
+constexpr Field CALL_LED = book_field(setting_book::CALL_LED, {.prompt = PROMPT_CALL_LED,
+                         .ref = [] { return &common_data.call_led_timeout; }});
+constexpr Field GROUP_TONE = book_field(setting_book::GROUP_TONE, {.prompt = PROMPT_GROUP_TONE,
                            .ref = [] { return &common_data.group_tone; },
-                           .choices = GROUP_TONE_CHOICES, .step = book_range(setting_book::GROUP_TONE),
-                           .accept = clear_rx_ids_with_group_tone};
-constexpr Field GROUP_CALL_ALERT{.label = setting_book::GROUP_CALL_ALERT.label, .prompt = PROMPT_GROUP_CALL_ALERT,
-                                 .ref = [] { return &common_data.group_call_alert; },
-                                 .choices = GROUP_CALL_ALERT_CHOICES, .step = book_range(setting_book::GROUP_CALL_ALERT)};
-constexpr Field SIDE_TONES{.label = st::LABEL_SIDE_TONES, .prompt = PROMPT_SIDE_TONE,
-                           .ref = [] { return &common_data.side_tone; },
-                           .choices = OFF_ON, .step = TWO_CHOICE};
-constexpr Field SCRAMBLER{.label = setting_book::SCRAMBLER.label, .prompt = PROMPT_SCRAMBLER,
+                           .accept = clear_rx_ids_with_group_tone});
+constexpr Field GROUP_CALL_ALERT = book_field(setting_book::GROUP_CALL_ALERT, {.prompt = PROMPT_GROUP_CALL_ALERT,
+                                 .ref = [] { return &common_data.group_call_alert; }});
+constexpr Field SIDE_TONES = book_field(setting_book::SIDE_TONES, {.prompt = PROMPT_SIDE_TONE,
+                           .ref = [] { return &common_data.side_tone; }});
+constexpr Field SCRAMBLER = book_field(setting_book::SCRAMBLER, {.prompt = PROMPT_SCRAMBLER,
                           .ref = [] { return &common_data.voice_scrambler_code; },
-                          .format = show_scrambler, .blank = 3, .step = book_range(setting_book::SCRAMBLER)};
+                          .blank = 3});
 
 constexpr Field left_at(Field f, int row, int right) {
     f.label_col = LEFT_LABEL;

@@ -28,14 +28,13 @@ constexpr int SELCALL_CODE_LEN = 8;
 constexpr int DTMF_CODE_LEN = sizeof(IdMemory::code);
 constexpr uint8_t FORMAT_SELCALL = 0;
 
-using st::OFF_ON, st::EMERGENCY_TIMER_STEPS;
 constexpr auto& FORMAT_CHOICES = st::ID_FORMAT_CHOICES;
 
 // The hold-time minimum of the stored speed; a speed beyond the table (only
 // from an image written elsewhere) takes the largest minimum.
 int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
 
-using st::show_dtmf_speed, st::show_times_50, st::show_emergency_timer;
+using st::show_times_50;
 
 // The hold time is edited as the part above the speed's minimum.
 int load_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
@@ -44,17 +43,14 @@ void store_hold(int w) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hol
 int edit_hold_time(const Field& f);
 void dtmf_speed_changed(int before, int after);
 
-constexpr Field DTMF_SPEED{.label = setting_book::DTMF_SPEED.label, .label_col = LEFT_LABEL, .row = 5,
+constexpr Field DTMF_SPEED = book_field(setting_book::DTMF_SPEED, {.label_col = LEFT_LABEL, .row = 5,
                            .value_col = LEFT_VALUE, .prompt = PROMPT_DTMF_SPEED,
                            .ref = [] { return &dtmf_data.dtmf_speed; },
-                           .format = show_dtmf_speed,
-                           .step = book_range(setting_book::DTMF_SPEED),
-                           .follow_up = dtmf_speed_changed};
-constexpr Field FIRST_TONE_DELAY{.label = setting_book::FIRST_TONE_DELAY.label, .label_col = LEFT_LABEL, .row = 6,
+                           .follow_up = dtmf_speed_changed});
+constexpr Field FIRST_TONE_DELAY = book_field(setting_book::FIRST_TONE_DELAY, {.label_col = LEFT_LABEL, .row = 6,
                                  .value_col = LEFT_VALUE, .prompt = PROMPT_FIRST_TONE_DELAY,
                                  .ref = [] { return &dtmf_data.dtmf_first_tone_delay; },
-                                 .format = show_times_50, .blank = 4,
-                                 .step = book_range(setting_book::FIRST_TONE_DELAY)};
+                                 .blank = 4});
 constexpr Field HOLD_TIME{.label = st::LABEL_HOLD_TIME, .label_col = LEFT_LABEL, .row = HOLD_ROW,
                           .value_col = LEFT_VALUE, .load = load_hold, .store = store_hold,
                           .format = show_times_50, .blank = 4, .edit = edit_hold_time};
@@ -86,18 +82,15 @@ constexpr Field with_right(Field f, int right) { f.right = right; return f; }
 constexpr Field FIELDS[] = {
     with_right(DTMF_SPEED, BEEP),
     with_right(FIRST_TONE_DELAY, TIMER),
-    {.label = st::LABEL_TX_TONE_ENABLE, .label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
-     .prompt = PROMPT_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; },
-     .choices = OFF_ON, .step = TWO_CHOICE, .right = TIMER},
-    {.label = st::LABEL_EMERGENCY_BEEP, .label_col = EMERGENCY_LABEL, .row = 5,
+    book_field(setting_book::TX_TONE_ENABLE, {.label_col = LEFT_LABEL, .row = 10, .value_col = LEFT_VALUE,
+     .prompt = PROMPT_END_OF_TX_TONE, .ref = [] { return &common_data.tx_tone_enable[0]; }, .right = TIMER}),
+    book_field(setting_book::EMERGENCY_BEEP, {.label_col = EMERGENCY_LABEL, .row = 5,
      .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_BEEP,
-     .ref = [] { return &common_data.emergency_beep; },
-     .choices = OFF_ON, .step = TWO_CHOICE, .left = SPEED},
-    {.label = st::LABEL_EMERGENCY_TIMER, .label_col = EMERGENCY_LABEL, .row = 6,
-     .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
-     .ref = [] { return &common_data.emergency_switch_timer; },
-     .format = show_emergency_timer, .blank = 4,
-     .step = {.kind = Step::cycle, .list = EMERGENCY_TIMER_STEPS}, .left = DELAY},
+     .ref = [] { return &common_data.emergency_beep; }, .left = SPEED}),
+    book_field(setting_book::EMERGENCY_TIMER,
+               {.label_col = EMERGENCY_LABEL, .row = 6, .value_col = EMERGENCY_VALUE, .prompt = PROMPT_EMERGENCY_TIMER,
+                .ref = [] { return &common_data.emergency_switch_timer; }, .blank = 4,
+                .left = DELAY}),
 };
 static_assert(std::size(FIELDS) == TIMER + 1);
 }  // namespace d
@@ -164,7 +157,7 @@ int edit_memory(const Field& f) {
 template <int G>
 uint8_t* end_of_tx_tone() { return &common_data.end_of_tx_tone[G]; }
 
-using st::GROUP_LABELS, st::MEMORY_LABELS;
+using st::MEMORY_LABELS;
 
 // GROUP 1 to 5 jump to MEMORY 6, 7, 8, 9, 0; GROUP 6 to 8 to MEMORY 0.
 constexpr int group_right(int g) { return g < 5 ? MEMORY_1 + 5 + g : MEMORY_0; }
@@ -177,9 +170,9 @@ constexpr int memory_left(int position) {
 
 template <int G>
 constexpr Field group_field() {
-    return {.label = GROUP_LABELS[G], .label_col = LEFT_LABEL, .row = 10 + G, .value_col = LEFT_VALUE,
-            .prompt = PROMPT_END_OF_TX_TONE, .ref = end_of_tx_tone<G>, .choices = OFF_ON,
-            .step = TWO_CHOICE, .right = group_right(G)};
+    return book_field(setting_book::END_OF_TX_TONE[G],
+                      {.label_col = LEFT_LABEL, .row = 10 + G, .value_col = LEFT_VALUE, .prompt = PROMPT_END_OF_TX_TONE,
+                       .ref = end_of_tx_tone<G>, .right = group_right(G)});
 }
 
 template <int Position>

@@ -41,7 +41,7 @@ constexpr const char* VALUE_BLANK = "                ";                         
 constexpr const char* RIGHT_BLANK = "         ";                                // widest right value, 9
 using st::TX_OFF_TEXT;
 
-using st::OFF_ON, st::TONE_SELECT_CHOICES, st::PHASE_CHOICES, st::TONE_LOCKOUT_CHOICES, st::PRIORITY_CHOICES;
+using st::OFF_ON, st::TONE_SELECT_CHOICES, st::PHASE_CHOICES;
 constexpr const char* MODIFY_DELETE_CHOICES[] = {"MODIFY", "DELETE"};
 // TONE_SELECT_CHOICES in order, as tone_select values.
 constexpr uint8_t TONE_SELECT_VALUES[] = {TONE_NONE, TONE_CTCSS, TONE_DCS};
@@ -78,7 +78,6 @@ bool has_tx_frequency() { return channel().tx_frequency_steps != NO_FREQUENCY; }
 // ---- how values show ----
 
 using st::show_frequency, st::show_channel_number, st::show_menu_number;
-static_assert(ce::AUX_CHANNEL + 1 == family::CHANNEL_LIMIT || !family::IS_D);
 
 // The index, then the tone's text at four columns further; an index beyond
 // the table is no tone and shows as question marks.
@@ -185,11 +184,9 @@ constexpr Field right_field(const char* label, int row, int prompt) {
 template <uint8_t ChannelRecord::*Member>
 uint8_t* member() { return &(channel().*Member); }
 
-constexpr Field flag_field(const char* label, int row, int prompt, uint8_t* (*ref)()) {
-    Field f = right_field(label, row, prompt);
+constexpr Field flag_field(const setting_book::Setting& b, int row, int prompt, uint8_t* (*ref)()) {
+    Field f = book_field(b, right_field(b.label, row, prompt));
     f.ref = ref;
-    f.choices = OFF_ON;
-    f.step = TWO_CHOICE;
     return f;
 }
 
@@ -268,35 +265,35 @@ constexpr Field with_accept(Field f, bool (*accept)(int)) { f.accept = accept; r
 constexpr Field with_edit(Field f, int (*edit)(const Field&)) { f.edit = edit; return f; }
 
 constexpr Field FIELD_TX_TIMER = with_follow_up(
-    flag_field(st::LABEL_TX_TIMER, 5, PROMPT_TX_TIMER, member<&ChannelRecord::tx_timer_enable>), tx_timer_stored);
+    flag_field(setting_book::TX_TIMER, 5, PROMPT_TX_TIMER, member<&ChannelRecord::tx_timer_enable>), tx_timer_stored);
 constexpr Field FIELD_TX_INHIBIT =
-    with_accept(flag_field(st::LABEL_TX_INHIBIT_TIMER, 6, PROMPT_TX_INHIBIT_TIMER, member<&ChannelRecord::tx_inhibit_timer_enable>),
+    with_accept(flag_field(setting_book::TX_INHIBIT_TIMER, 6, PROMPT_TX_INHIBIT_TIMER, member<&ChannelRecord::tx_inhibit_timer_enable>),
                 accept_tx_inhibit);
 constexpr Field FIELD_BUSY_LOCKOUT =
-    flag_field(st::LABEL_BUSY_LOCKOUT, 7, PROMPT_BUSY_LOCKOUT, member<&ChannelRecord::busy_lockout_enable>);
-constexpr Field FIELD_TONE_LOCKOUT{.label = st::LABEL_TONE_LOCKOUT, .label_col = RIGHT_LABEL, .row = 8,
-                                   .value_col = RIGHT_VALUE, .prompt = PROMPT_TONE_LOCKOUT, .load = load_tone_lockout,
-                                   .store = store_tone_lockout, .choices = TONE_LOCKOUT_CHOICES,
-                                   .step = range(0, 2)};
+    flag_field(setting_book::BUSY_LOCKOUT, 7, PROMPT_BUSY_LOCKOUT, member<&ChannelRecord::busy_lockout_enable>);
+constexpr Field FIELD_TONE_LOCKOUT =
+    book_field(setting_book::TONE_LOCKOUT, {.label_col = RIGHT_LABEL, .row = 8, .value_col = RIGHT_VALUE,
+                                            .prompt = PROMPT_TONE_LOCKOUT, .load = load_tone_lockout,
+                                            .store = store_tone_lockout});
 constexpr Field FIELD_HIGH_POWER = with_edit(
-    flag_field(st::LABEL_HIGH_POWER, 9, PROMPT_HIGH_POWER, member<&ChannelRecord::tx_high_power_inhibit>),
+    flag_field(setting_book::HIGH_POWER, 9, PROMPT_HIGH_POWER, member<&ChannelRecord::tx_high_power_inhibit>),
     edit_only_with_tx);
 constexpr Field FIELD_SELCALL_MENU{.label = st::LABEL_SELCALL_MENU, .label_col = RIGHT_LABEL, .row = 11,
                                    .value_col = RIGHT_VALUE, .prompt = PROMPT_SELCALL_MENU, .load = load_selcall_menu,
                                    .store = store_selcall_menu, .format = show_menu_number,
                                    .accept = accept_selcall_menu, .follow_up = selcall_menu_stored,
                                    .edit = edit_selcall_menu};
-constexpr Field FIELD_EMERGENCY{.label = st::LABEL_EMERGENCY_CHANNEL, .label_col = RIGHT_LABEL, .row = 12,
-                                .value_col = RIGHT_VALUE, .prompt = PROMPT_EMERGENCY_CHANNEL,
-                                .load = [] { return static_cast<int>(channel().emergency_channel_flag); },
-                                .store = store_emergency, .choices = OFF_ON, .step = TWO_CHOICE,
-                                .accept = accept_emergency, .edit = edit_only_with_tx};
-constexpr Field FIELD_PRIORITY{.label = st::LABEL_PRIORITY_CHANNEL, .label_col = RIGHT_LABEL, .row = 14,
-                               .value_col = RIGHT_VALUE, .prompt = PROMPT_PRIORITY, .load = load_priority,
-                               .store = store_priority, .choices = PRIORITY_CHOICES, .step = range(0, 2),
-                               .accept = accept_priority, .hidden = on_aux};
+constexpr Field FIELD_EMERGENCY =
+    book_field(setting_book::EMERGENCY_CHANNEL,
+               {.label_col = RIGHT_LABEL, .row = 12, .value_col = RIGHT_VALUE, .prompt = PROMPT_EMERGENCY_CHANNEL,
+                .load = [] { return static_cast<int>(channel().emergency_channel_flag); },
+                .store = store_emergency, .accept = accept_emergency, .edit = edit_only_with_tx});
+constexpr Field FIELD_PRIORITY =
+    book_field(setting_book::PRIORITY_CHANNEL,
+               {.label_col = RIGHT_LABEL, .row = 14, .value_col = RIGHT_VALUE, .prompt = PROMPT_PRIORITY,
+                .load = load_priority, .store = store_priority, .accept = accept_priority, .hidden = on_aux});
 constexpr Field FIELD_MEMORY_CHANNEL = [] {
-    Field f = flag_field(st::LABEL_MEMORY_CHANNEL, 15, PROMPT_MEMORY_CHANNEL, member<&ChannelRecord::memory_channel>);
+    Field f = flag_field(setting_book::MEMORY_CHANNEL, 15, PROMPT_MEMORY_CHANNEL, member<&ChannelRecord::memory_channel>);
     f.hidden = on_aux;
     return f;
 }();
@@ -456,7 +453,7 @@ int edit_channel_number(const Field& f) {
     if (!ce::group_at(current_group)) return FIELD_CANCELLED;
     const int count = ce::channel_count(current_group);
     const int highest = ce::can_add_channel(current_group) ? count + 1 : (count > 0 ? count : 1);
-    return edit_value(f, range(1, std::min(highest, ce::CHANNEL_NUMBER_LIMIT)), false);
+    return edit_value(f, range(1, std::min(highest, program_family().channel_number_limit)), false);
 }
 
 // ---- frequencies ----

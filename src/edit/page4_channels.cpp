@@ -35,32 +35,6 @@ void remove_group(int g) {
 
 }  // namespace
 
-GroupRecord* group_at(int g) { return g >= 0 && g < groups_in_use() ? &groups[g] : nullptr; }
-
-int channel_count(int g) {
-    const GroupRecord* gr = group_at(g);
-    return gr ? std::min<int>(gr->channel_count, CHANNELS_PER_GROUP) : 0;
-}
-
-ChannelRecord* channel_at(int g, int c) {
-    return c >= 0 && c < channel_count(g) ? &groups[g].channels[c] : nullptr;
-}
-
-bool is_aux(int c) { return family::IS_D && c == AUX_CHANNEL; }
-
-bool can_add_group() {
-    const int n = groups_in_use();
-    if (memory_left().channel_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
-    if (n >= family::GROUP_LIMIT) return false;
-    // A new group follows only a group that has channels.
-    return n == 0 || channel_count(n - 1) > 0;
-}
-
-bool can_add_channel(int g) {
-    if (!group_at(g) || memory_left().channel_full || total_channel_count >= family::CHANNEL_LIMIT) return false;
-    return channel_count(g) < CHANNEL_NUMBER_LIMIT;
-}
-
 int add_group() {
     if (!can_add_group()) return -1;
     const int g = groups_in_use();
@@ -146,27 +120,12 @@ void assign_selcall_menu(int g, int c, int choice) {
     clear_emergency_channel(g, c);
 }
 
-int priority_choice(const ChannelRecord& ch) {
-    if (ch.pri1_channel_flag) return 1;
-    if (ch.pri2_channel_flag) return 2;
-    return 0;
-}
-
 int priority_refusal(int g, int c, int choice) {
     return page_fields::rule_message(setting_rules::priority_check(g, c, choice));
 }
 
 void set_priority(int g, int c, int choice) {
-    ChannelRecord* ch = channel_at(g, c);
-    if (!ch) return;
-    GroupRecord& gr = groups[g];
-    const uint8_t index = static_cast<uint8_t>(c);
-    ch->pri1_channel_flag = choice == 1;
-    ch->pri2_channel_flag = choice == 2;
-    if (choice == 1) gr.priority_channel_index = index;
-    else if (gr.priority_channel_index == index) gr.priority_channel_index = NOT_SET;
-    if (choice == 2) gr.priority2_channel_index = index;
-    else if (gr.priority2_channel_index == index) gr.priority2_channel_index = NOT_SET;
+    if (ChannelRecord* ch = channel_at(g, c)) channel_rules::set_priority(groups[g], *ch, c, choice);
 }
 
 uint32_t lowest_channel_frequency() {

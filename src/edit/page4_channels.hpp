@@ -8,29 +8,16 @@
 #pragma once
 #include <cstdint>
 
-#include "family/this_family.hpp"
+#include "image/channel_rules.hpp"
 #include "image/model.hpp"
 
 namespace channel_edit {
 
-// Highest channel number a group offers.
-inline constexpr int CHANNEL_NUMBER_LIMIT = family::CHANNEL_NUMBER_LIMIT;
-// Family D's 16th channel.
-inline constexpr int AUX_CHANNEL = 15;
-
 using ::groups_in_use;
-// Null unless group g is in use.
-GroupRecord* group_at(int g);
-int channel_count(int g);  // 0 for a group not in use
-// Null unless channel c of group g exists.
-ChannelRecord* channel_at(int g, int c);
-bool is_aux(int c);
-
-// Whether the memory has room for another group (family A; it starts with one
-// channel) or for another channel at the end of group g, as memory_left()
-// counts the memory now.
-bool can_add_group();
-bool can_add_channel(int g);
+// The lookups, the room for another group or channel and the AUX channel,
+// as qd6tool counts them too.
+using channel_rules::group_at, channel_rules::channel_count, channel_rules::channel_at, channel_rules::is_aux;
+using channel_rules::can_add_group, channel_rules::can_add_channel;
 // Add a group (with its first channel) or a channel at the end of group g, in
 // the defaults of a new channel; return its index, or -1 when there is no room.
 int add_group();
@@ -59,7 +46,7 @@ void make_emergency_channel(int g, int c);
 void assign_selcall_menu(int g, int c, int choice);
 
 // --- family D priority channels: choice 0 OFF, 1 PRI1, 2 PRI2 ---
-int priority_choice(const ChannelRecord& ch);
+using channel_rules::priority_choice;
 // The message refusing the choice for channel c, or 0 when it may be stored.
 int priority_refusal(int g, int c, int choice);
 void set_priority(int g, int c, int choice);

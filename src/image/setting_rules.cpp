@@ -6,6 +6,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/channel_rules.hpp"
 #include "image/setting_texts.hpp"
 
 namespace setting_rules {
@@ -42,13 +43,7 @@ constexpr CodeAlphabet ALPHABETS[] = {
 
 const CodeAlphabet& alphabet(CodeKind code) { return ALPHABETS[static_cast<int>(code) % 8]; }
 
-int groups_in_use() { return std::min<int>(group_count, GROUP_RECORDS); }
-int channel_count(int g) {
-    return g >= 0 && g < groups_in_use() ? std::min<int>(groups[g].channel_count, CHANNELS_PER_GROUP) : 0;
-}
-const ChannelRecord* channel_at(int g, int c) {
-    return c >= 0 && c < channel_count(g) ? &groups[g].channels[c] : nullptr;
-}
+using channel_rules::channel_at, channel_rules::channel_count;
 
 // The channel's selcall menu, or null when it names none of the eight.
 const SelcallMenu* menu_of(const ChannelRecord& ch) {

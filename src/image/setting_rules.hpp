@@ -35,6 +35,13 @@ const char* rule_text(Rule r);
 // ---- frequencies (units of 10 Hz) of the band and raster in initial_data ----
 Rule frequency_check(uint32_t f);
 
+// ---- INITIAL PROGRAM: TEST MODE ENABLE ----
+// The radio stores 0 for test mode ON; the form offers OFF on the left and ON
+// on the right like every other switch, so the form and qd6tool work on the
+// flipped value: the shown value of a stored one, and back. A value other
+// than 0 or 1 (an image written elsewhere) passes through as it is.
+inline int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
+
 // ---- INITIAL PROGRAM: what a band brings (UHF 6.25 kHz and INVERT, VHF 5.00 kHz and NORMAL) ----
 inline uint8_t usual_channel_step(int frequency_range) { return frequency_range == 1 ? 1 : 0; }
 inline uint8_t usual_rx_dcs_phase(int frequency_range) { return frequency_range == 1 ? 0 : 1; }

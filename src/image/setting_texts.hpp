@@ -98,9 +98,6 @@ inline constexpr const char* LABEL_FREQUENCY_RANGE = "FREQUENCY RANGE(MHz) :";
 inline constexpr const char* LABEL_CHANNEL_STEP = "CHANNEL STEP(kHz)    :";
 inline constexpr const char* LABEL_BUSY_LED = "BUSY LED             :";
 inline constexpr const char* LABEL_BUSY_WARNING_TONE = "BUSY WARNING TONE    :";
-constexpr const char* label_pip_tone(const family::Descriptor& f) {
-    return f.pip_tone_on_rotary ? "ROTARY PIP TONE      :" : "KEY PUSH PIP TONE    :";
-}
 inline constexpr const char* LABEL_MUTE_OVERRIDE = "MUTE OVERRIDE ENABLE :";
 inline constexpr const char* LABEL_TX_TIMEOUT = "TX TIMEOUT TIME(sec) :";
 inline constexpr const char* LABEL_TX_INHIBIT = "TX INHIBIT TIME(sec) :";

@@ -18,7 +18,7 @@
 
 #include "family/family.hpp"
 #include "image/model.hpp"
-#include "image/setting_rules.hpp"
+#include "image/channel_rules.hpp"
 #include "tool/commands.hpp"
 #include "tool/csv.hpp"
 #include "tool/findings.hpp"
@@ -280,15 +280,6 @@ std::string finding_id(const Problem& f, int g, const std::vector<int>& base_of)
     return key + "|" + f.value + "|" + f.text();
 }
 
-// Room for one more channel in group g (0-based), as the channel page allows.
-bool room_for_channel(int g) {
-    int total = 0;
-    for (int k = 0; k < std::min<int>(group_count, GROUP_RECORDS); ++k) total += groups[k].channel_count;
-    if (total >= program_family().channel_limit) return false;
-    if (groups[g].channel_count >= program_family().channel_number_limit) return false;
-    return setting_rules::program_bytes() + 16 <= IMAGE_SIZE;
-}
-
 }  // namespace
 
 std::string csv_text(int group, Problems& lost) {
@@ -423,7 +414,7 @@ bool take_csv_rows(const std::string& text, int g, Problems& problems) {
         const int from = base_channel_of(cell, base_count, named);
         ChannelRecord ch = from ? base_channels[static_cast<size_t>(from - 1)] : groups[g].channels[groups[g].channel_count];
         std::string why;
-        if (!room_for_channel(g)) {
+        if (!channel_rules::can_add_channel(g)) {
             why = "no room for another channel (at most " + std::to_string(program_family().channel_number_limit) +
                   " in a group, " + std::to_string(program_family().channel_limit) + " in all, and the memory left)";
         } else if (channel_of_row(cell, ch, why)) {

@@ -35,10 +35,11 @@ bool in_range(const Scalar& s, int v) {
     return std::find(allowed.begin(), allowed.end(), v) != allowed.end();
 }
 
-void check_scalars(Problems& out, const std::string& prefix, const std::vector<Scalar>& scalars) {
+void check_scalars(Problems& out, const std::string& prefix, const std::vector<Scalar>& scalars,
+                   const Target& target = PROGRAM) {
     for (const Scalar& s : scalars) {
         if (s.parse || s.shown_only || !s.get) continue;
-        const int v = s.get();
+        const int v = s.get(target);
         if (!in_range(s, v)) report(out, {prefix + s.key}, value_text(s, v), "out of range", allowed_text(s));
     }
 }
@@ -144,17 +145,16 @@ std::string code_allowed(sr::CodeKind kind, bool dtmf) {
 }
 
 void check_menu(Problems& out, int m) {
-    current_menu = &selcall_menus[m];
-    const SelcallMenu& menu = *current_menu;
+    SelcallMenu& menu = selcall_menus[m];
     const std::string prefix = "selcall.menus." + std::to_string(m + 1) + ".";
-    check_scalars(out, prefix, menu_scalars());
+    check_scalars(out, prefix, menu_scalars(), menu_target(m));
     int kind = 0;
     for (const CodeSetting& c : code_settings()) {
         const sr::CodeKind code = static_cast<sr::CodeKind>(kind++);
-        const char* chars = c.chars(*current_menu);
+        const char* chars = c.chars(menu);
         const std::string text = fixed_text(chars, c.length);
         if (text.empty()) continue;
-        const bool dtmf = c.format && *c.format(*current_menu) == 1;
+        const bool dtmf = c.format && *c.format(menu) == 1;
         char buf[17] = {};
         std::memcpy(buf, chars, static_cast<size_t>(c.length));
         int n = 0;
@@ -210,12 +210,9 @@ void check_user_tones(Problems& out) {
 }
 
 void check_channel(Problems& out, int g, int c) {
-    current_group_index = g;
-    current_channel_index = c;
-    current_channel = &groups[g].channels[c];
-    const ChannelRecord& ch = *current_channel;
+    const ChannelRecord& ch = groups[g].channels[c];
     const std::string prefix = "groups." + std::to_string(g + 1) + ".channels." + std::to_string(c + 1) + ".";
-    check_scalars(out, prefix, channel_scalars());
+    check_scalars(out, prefix, channel_scalars(), channel_target(g, c));
     if (ch.rx_frequency_steps == NO_FREQUENCY) {
         report(out, {prefix + "rx_frequency"}, "", "not set; the channel page shows and stores " + mhz(band_low_limit()));
     } else {

@@ -69,9 +69,9 @@ Node number_id(const char* key, const char* label, int n) {
     return v;
 }
 
-void add_scalars(Node& to, const std::vector<Scalar>& scalars) {
+void add_scalars(Node& to, const std::vector<Scalar>& scalars, const Target& target = PROGRAM) {
     for (const Scalar& s : scalars)
-        to.add(Node::value(s.key, trim_label(s.label), value_text(s, s.get()))).shown_only = s.shown_only;
+        to.add(Node::value(s.key, trim_label(s.label), value_text(s, s.get(target)))).shown_only = s.shown_only;
 }
 
 void add_sections(Node& to, const std::vector<Section>& sections, bool headings) {
@@ -120,8 +120,7 @@ void add_tags(Node& menu, int m, uint8_t kind) {
 }
 
 Node describe_menu(int m) {
-    current_menu = &selcall_menus[m];
-    SelcallMenu& menu = *current_menu;
+    SelcallMenu& menu = selcall_menus[m];
     Node n = Node::section("", "menu " + std::to_string(m + 1));
     n.add(number_id("menu", "SELCALL NUMBER", m + 1));
     for (const CodeSetting& c : code_settings()) {
@@ -130,7 +129,7 @@ Node describe_menu(int m) {
             n.add(Node::value(std::string(c.key) + "_format", label + " FORMAT", code_format_text(*c.format(menu))));
         n.add(Node::value(c.key, label, fixed_text(c.chars(menu), c.length)));
     }
-    add_scalars(n, menu_scalars());
+    add_scalars(n, menu_scalars(), menu_target(m));
     // Family D's pages show no tags, but its radio is sent them as family A's.
     add_tags(n, m, 0);
     add_tags(n, m, 1);
@@ -171,16 +170,13 @@ uint32_t shown_rx(uint32_t steps) {
 }
 
 Node describe_channel(int g, int c) {
-    current_group_index = g;
-    current_channel_index = c;
-    current_channel = &groups[g].channels[c];
-    const ChannelRecord& ch = *current_channel;
+    const ChannelRecord& ch = groups[g].channels[c];
     Node n = Node::section("", "channel " + std::to_string(c + 1));
     n.add(number_id("channel", "CHANNEL NUMBER", c + 1));
     n.add(Node::value("rx_frequency", trim_label(st::LABEL_RX_FREQUENCY), channel_frequency_text(ch.rx_frequency_steps, false)));
     n.add(Node::value("tx_frequency", trim_label(st::LABEL_TX_FREQUENCY), channel_frequency_text(ch.tx_frequency_steps, true)));
     add_tones(n, ch);
-    add_scalars(n, channel_scalars());
+    add_scalars(n, channel_scalars(), channel_target(g, c));
     {  // as the tags, sent to a family D radio too
         const bool on = static_cast<uint8_t>(ch.channel_tag[0]) != 0xFF;
         n.add(Node::value("channel_tag", trim_label(st::LABEL_CHANNEL_TAG),

@@ -13,6 +13,7 @@
 
 #include "family/family.hpp"
 #include "image/bytemap.hpp"
+#include "image/channel_rules.hpp"
 #include "image/setting_book.hpp"
 #include "image/setting_rules.hpp"
 
@@ -20,10 +21,11 @@ namespace st = setting_texts;
 
 namespace tool {
 
-SelcallMenu* current_menu = &selcall_menus[0];
-ChannelRecord* current_channel = &groups[0].channels[0];
-int current_group_index = 0;
-int current_channel_index = 0;
+Target menu_target(int m) { return {.menu = &selcall_menus[m]}; }
+
+Target channel_target(int g, int c) {
+    return {.channel = &groups[g].channels[c], .group_index = g, .channel_index = c};
+}
 
 namespace {
 
@@ -54,25 +56,25 @@ struct member_of<V R::*> {
 };
 
 template <class R>
-R& record();
+R& record(const Target& t);
 template <>
-InitialData& record<InitialData>() { return initial_data; }
+InitialData& record<InitialData>(const Target&) { return initial_data; }
 template <>
-CommonData& record<CommonData>() { return common_data; }
+CommonData& record<CommonData>(const Target&) { return common_data; }
 template <>
-DtmfData& record<DtmfData>() { return dtmf_data; }
+DtmfData& record<DtmfData>(const Target&) { return dtmf_data; }
 template <>
-SelcallMenu& record<SelcallMenu>() { return *current_menu; }
+SelcallMenu& record<SelcallMenu>(const Target& t) { return *t.menu; }
 template <>
-ChannelRecord& record<ChannelRecord>() { return *current_channel; }
+ChannelRecord& record<ChannelRecord>(const Target& t) { return *t.channel; }
 
 template <auto M>
-int get_field() {
-    return record<typename member_of<decltype(M)>::record>().*M;
+int get_field(const Target& t) {
+    return record<typename member_of<decltype(M)>::record>(t).*M;
 }
 template <auto M>
-void set_field(int v) {
-    auto& field = record<typename member_of<decltype(M)>::record>().*M;
+void set_field(const Target& t, int v) {
+    auto& field = record<typename member_of<decltype(M)>::record>(t).*M;
     field = static_cast<std::remove_reference_t<decltype(field)>>(v);
 }
 #define ACCESS(member) .get = get_field<&member>, .set = set_field<&member>
@@ -99,13 +101,15 @@ std::optional<int> parse_24(std::string_view t) { return parse_unsigned(t, 0xFFF
 
 // ---- computed values ----
 
-int flip_test_mode(int v) { return v == 0 ? 1 : v == 1 ? 0 : v; }
+using setting_rules::flip_test_mode;
+int get_test_mode(const Target&) { return flip_test_mode(initial_data.test_mode_enable); }
+void set_test_mode(const Target&, int v) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(v)); }
 
-int get_serial() {
+int get_serial(const Target&) {
     const uint8_t* s = initial_data.serial_number;
     return s[0] << 16 | s[1] << 8 | s[2];
 }
-void set_serial(int v) {
+void set_serial(const Target&, int v) {
     for (int i = 0; i < 3; ++i) initial_data.serial_number[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
 }
 // Six decimal digits, packed as BCD.
@@ -119,11 +123,11 @@ std::optional<int> parse_serial(std::string_view t) {
     return v;
 }
 
-int get_date() {
+int get_date(const Target&) {
     const uint8_t* d = initial_data.program_date;
     return d[0] << 16 | d[1] << 8 | d[2];
 }
-void set_date(int v) {
+void set_date(const Target&, int v) {
     for (int i = 0; i < 3; ++i) initial_data.program_date[i] = static_cast<uint8_t>(v >> (16 - 8 * i));
 }
 void show_date(int v, char* out) {
@@ -141,68 +145,55 @@ std::optional<int> parse_date(std::string_view t) {
     return v;
 }
 
-int get_raster() { return initial_data.step_factor; }
-void set_raster(int v) { initial_data.step_factor = static_cast<uint8_t>(v); }
+int get_raster(const Target&) { return initial_data.step_factor; }
+void set_raster(const Target&, int v) { initial_data.step_factor = static_cast<uint8_t>(v); }
 void show_raster(int v, char* out) { st::show_channel_step(initial_data.channel_step << 8 | (v & 0xFF), out); }
 
-int get_channel_step_shown() { return initial_data.channel_step << 8 | initial_data.step_factor; }
+int get_channel_step_shown(const Target&) { return initial_data.channel_step << 8 | initial_data.step_factor; }
 
 // The hold time shows as the part above the speed's minimum, as on page 2.
 int min_hold() { return setting_rules::min_hold_time(dtmf_data.dtmf_speed); }
-int get_hold() { return dtmf_data.dtmf_hold_time - min_hold(); }
-void set_hold(int v) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + v); }
+int get_hold(const Target&) { return dtmf_data.dtmf_hold_time - min_hold(); }
+void set_hold(const Target&, int v) { dtmf_data.dtmf_hold_time = static_cast<uint8_t>(min_hold() + v); }
 int hold_high() { return setting_rules::MAX_HOLD_TIME - min_hold(); }
 
 template <int G>
-int get_end_tone() { return common_data.end_of_tx_tone[G]; }
+int get_end_tone(const Target&) { return common_data.end_of_tx_tone[G]; }
 template <int G>
-void set_end_tone(int v) { common_data.end_of_tx_tone[G] = static_cast<uint8_t>(v); }
+void set_end_tone(const Target&, int v) { common_data.end_of_tx_tone[G] = static_cast<uint8_t>(v); }
 
 // ---- channel values that are more than one byte ----
 
-int get_tone_lockout() {
-    const ChannelRecord& ch = *current_channel;
+int get_tone_lockout(const Target& t) {
+    const ChannelRecord& ch = *t.channel;
     if (!ch.tone_lockout_enable) return 0;
     return ch.tone_lockout_correct ? 2 : 1;
 }
-void set_tone_lockout(int v) {
-    ChannelRecord& ch = *current_channel;
+void set_tone_lockout(const Target& t, int v) {
+    ChannelRecord& ch = *t.channel;
     ch.tone_lockout_enable = v != 0;
     if (v != 0) ch.tone_lockout_correct = v == 2;
 }
 
-int get_selcall_menu() { return current_channel->selcall_enable ? current_channel->selcall_menu_number + 1 : 0; }
-void set_selcall_menu(int v) {
-    current_channel->selcall_enable = v != 0;
-    current_channel->selcall_menu_number = static_cast<uint8_t>(v != 0 ? v - 1 : 0);
+int get_selcall_menu(const Target& t) { return t.channel->selcall_enable ? t.channel->selcall_menu_number + 1 : 0; }
+void set_selcall_menu(const Target& t, int v) {
+    t.channel->selcall_enable = v != 0;
+    t.channel->selcall_menu_number = static_cast<uint8_t>(v != 0 ? v - 1 : 0);
 }
 
-GroupRecord& current_group() { return groups[current_group_index]; }
-
-int get_emergency() { return current_channel->emergency_channel_flag; }
-void set_emergency(int v) {
-    GroupRecord& g = current_group();
-    current_channel->emergency_channel_flag = static_cast<uint8_t>(v != 0);
+int get_emergency(const Target& t) { return t.channel->emergency_channel_flag; }
+void set_emergency(const Target& t, int v) {
+    GroupRecord& g = groups[t.group_index];
+    t.channel->emergency_channel_flag = static_cast<uint8_t>(v != 0);
     if (v)
-        g.emergency_channel = static_cast<uint8_t>(current_channel_index + 1);
-    else if (g.emergency_channel == current_channel_index + 1)
+        g.emergency_channel = static_cast<uint8_t>(t.channel_index + 1);
+    else if (g.emergency_channel == t.channel_index + 1)
         g.emergency_channel = NOT_SET;
 }
 
-int get_priority() {
-    if (current_channel->pri1_channel_flag) return 1;
-    if (current_channel->pri2_channel_flag) return 2;
-    return 0;
-}
-void set_priority(int v) {
-    GroupRecord& g = current_group();
-    const uint8_t index = static_cast<uint8_t>(current_channel_index);
-    current_channel->pri1_channel_flag = v == 1;
-    current_channel->pri2_channel_flag = v == 2;
-    if (v == 1) g.priority_channel_index = index;
-    else if (g.priority_channel_index == index) g.priority_channel_index = NOT_SET;
-    if (v == 2) g.priority2_channel_index = index;
-    else if (g.priority2_channel_index == index) g.priority2_channel_index = NOT_SET;
+int get_priority(const Target& t) { return channel_rules::priority_choice(*t.channel); }
+void set_priority(const Target& t, int v) {
+    channel_rules::set_priority(groups[t.group_index], *t.channel, t.channel_index, v);
 }
 
 // ---- codes ----
@@ -230,14 +221,13 @@ constexpr CodeSetting CODES[] = {
 };
 
 // A setting of the rule book, with the model place and texts the tool reads it by.
-Scalar booked(const setting_book::Setting& b, int (*get)(), void (*set)(int), std::span<const char* const> choices = {},
-              st::FormatFn format = nullptr) {
-    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = choices, .format = format, .lo = b.lo,
-            .hi = b.hi, .off = b.off};
+Scalar booked(const setting_book::Setting& b, int (*get)(const Target&), void (*set)(const Target&, int)) {
+    return {.key = b.key, .label = b.label, .get = get, .set = set, .choices = b.choices, .format = b.format, .lo = b.lo,
+            .hi = b.hi, .list = b.list, .off = b.off};
 }
-#define BOOKED(b, member, ...) booked(setting_book::b, get_field<&member>, set_field<&member> __VA_OPT__(, ) __VA_ARGS__)
+#define BOOKED(b, member) booked(setting_book::b, get_field<&member>, set_field<&member>)
 
-Scalar off_on(const char* key, const char* label, int (*get)(), void (*set)(int)) {
+Scalar off_on(const char* key, const char* label, int (*get)(const Target&), void (*set)(const Target&, int)) {
     return {.key = key, .label = label, .get = get, .set = set, .choices = st::OFF_ON};
 }
 
@@ -369,24 +359,19 @@ const std::vector<Section>& factory_sections() {
     static PerFamily<std::vector<Section>> sections;
     return sections.get([] {
         std::vector<Scalar> v = {
-            {.key = "test_mode_enable", .label = st::LABEL_TEST_MODE,
-             .get = [] { return flip_test_mode(initial_data.test_mode_enable); },
-             .set = [](int x) { initial_data.test_mode_enable = static_cast<uint8_t>(flip_test_mode(x)); },
-             .choices = st::TEST_MODE_CHOICES},
-            BOOKED(SERVICE_DISABLE, InitialData::service_disable, st::SERVICE_CHOICES),
-            BOOKED(LOT_NUMBER, InitialData::lot_number, {}, st::show_lot_number),
+            booked(setting_book::TEST_MODE, get_test_mode, set_test_mode),
+            BOOKED(SERVICE_DISABLE, InitialData::service_disable),
+            BOOKED(LOT_NUMBER, InitialData::lot_number),
             {.key = "serial_number", .label = st::LABEL_SERIAL_NUMBER, .get = get_serial, .set = set_serial,
              .format = st::show_serial, .parse = parse_serial},
-            {.key = "frequency_range", .label = st::LABEL_INITIAL_RANGE, ACCESS(InitialData::frequency_range),
-             .choices = st::BAND_CHOICES},
+            BOOKED(FREQUENCY_RANGE, InitialData::frequency_range),
             {.key = "channel_step", .label = "BASE STEP(kHz)", ACCESS(InitialData::channel_step),
              .choices = st::STEP_CHOICES},
             {.key = "channel_raster", .label = st::LABEL_INITIAL_STEP, .get = get_raster, .set = set_raster,
              .format = show_raster, .lo = 0, .hi = 255},
-            BOOKED(TX_B_DELAY, InitialData::tx_b_delay, {}, st::show_tx_b_delay),
+            BOOKED(TX_B_DELAY, InitialData::tx_b_delay),
             BOOKED(CTCSS_THRESHOLD, InitialData::ctcss_decoder_threshold),
-            {.key = "rx_dcs_phase", .label = st::LABEL_INITIAL_DCS_PHASE, ACCESS(InitialData::rx_dcs_phase),
-             .choices = st::PHASE_CHOICES},
+            BOOKED(INITIAL_DCS_PHASE, InitialData::rx_dcs_phase),
             {.key = "program_date", .label = "PROGRAM DATE", .get = get_date, .set = set_date, .format = show_date,
              .parse = parse_date},
             {.key = "model_byte", .label = "MODEL TYPE", ACCESS(InitialData::model_byte), .parse = parse_byte},
@@ -409,58 +394,46 @@ const std::vector<Section>& common_sections() {
              .format = st::show_frequency_range, .shown_only = true},
             {.key = "channel_step", .label = st::LABEL_CHANNEL_STEP, .get = get_channel_step_shown,
              .format = st::show_channel_step, .shown_only = true},
-            {.key = "busy_led", .label = st::LABEL_BUSY_LED, ACCESS(CommonData::busy_led),
-             .choices = st::BUSY_LED_CHOICES},
-            {.key = "busy_warning_tone", .label = st::LABEL_BUSY_WARNING_TONE, ACCESS(CommonData::busy_warning_tone),
-             .choices = st::BUSY_WARNING_CHOICES},
-            off_on(program_family().pip_tone_on_rotary ? "rotary_pip_tone" : "key_push_pip_tone", st::label_pip_tone(program_family()),
-                   get_field<&CommonData::rotary_pip_tone>, set_field<&CommonData::rotary_pip_tone>),
-            off_on("mute_override_enable", st::LABEL_MUTE_OVERRIDE, get_field<&CommonData::mute_override_enable>,
-                   set_field<&CommonData::mute_override_enable>),
+            BOOKED(BUSY_LED, CommonData::busy_led),
+            BOOKED(BUSY_WARNING_TONE, CommonData::busy_warning_tone),
+            booked(setting_book::pip_tone(program_family()), get_field<&CommonData::rotary_pip_tone>,
+                   set_field<&CommonData::rotary_pip_tone>),
+            BOOKED(MUTE_OVERRIDE, CommonData::mute_override_enable),
             off_on("mic_hanger", "MIC HANGER", get_field<&CommonData::mic_hanger>,
                    set_field<&CommonData::mic_hanger>),
             off_on("ctcss_reverse_tone", "CTCSS REVERSE TONE", get_field<&CommonData::ctcss_reverse_tone>,
                    set_field<&CommonData::ctcss_reverse_tone>),
         };
         std::vector<Scalar> tx = {
-            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time, {}, st::show_tx_timeout),
-            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time, {}, st::show_tx_inhibit),
+            BOOKED(TX_TIMEOUT, CommonData::tx_timeout_time),
+            BOOKED(TX_INHIBIT, CommonData::tx_inhibit_time),
         };
         std::vector<Scalar> battery = {
-            off_on("battery_save_enable", st::LABEL_BATTERY_SAVE, get_field<&CommonData::battery_save_enable>,
-                   set_field<&CommonData::battery_save_enable>),
-            BOOKED(OFF_TIME, CommonData::battery_save_off_time, {}, st::show_off_time),
-            BOOKED(ON_TIME, CommonData::battery_save_on_time, {}, st::show_times_50),
+            BOOKED(BATTERY_SAVE, CommonData::battery_save_enable),
+            BOOKED(OFF_TIME, CommonData::battery_save_off_time),
+            BOOKED(ON_TIME, CommonData::battery_save_on_time),
             BOOKED(RESUME_TIME, CommonData::battery_save_resume_time),
         };
         std::vector<Scalar> scan = {
-            {.key = "scan_speed", .label = st::LABEL_SCAN_SPEED, ACCESS(CommonData::scan_speed),
-             .format = st::show_scan_speed, .list = st::SCAN_SPEEDS},
+            BOOKED(SCAN_SPEED, CommonData::scan_speed),
             BOOKED(SCAN_RESUME, CommonData::scan_resume_time),
-            off_on("ptt_scan_clear", st::LABEL_PTT_SCAN_CLEAR, get_field<&CommonData::ptt_scan_clear>,
-                   set_field<&CommonData::ptt_scan_clear>),
-            {.key = "dual_watch_pause", .label = st::LABEL_DUAL_WATCH, ACCESS(CommonData::dual_watch_pause),
-             .choices = st::DUAL_WATCH_CHOICES},
+            BOOKED(PTT_SCAN_CLEAR, CommonData::ptt_scan_clear),
+            BOOKED(DUAL_WATCH, CommonData::dual_watch_pause),
             BOOKED(PRIORITY_DELAY, CommonData::priority_delay_time),
         };
         std::vector<Scalar> selcall = {
-            {.key = "selcall_scan_pause", .label = st::LABEL_SELCALL_SCAN_PAUSE, ACCESS(CommonData::selcall_scan_pause),
-             .choices = st::SCAN_PAUSE_CHOICES},
+            BOOKED(SELCALL_SCAN_PAUSE, CommonData::selcall_scan_pause),
         };
         if (program_family().has_emergency_settings)
-            selcall.push_back(BOOKED(A_POSITION, CommonData::a_position, st::A_POSITION_CHOICES));
-        selcall.push_back({.key = "send_ident_switch", .label = st::LABEL_SEND_IDENT,
-                           ACCESS(CommonData::send_ident_switch), .choices = st::SEND_IDENT_CHOICES});
-        selcall.push_back({.key = "rx_call_alert_tone", .label = st::LABEL_RX_CALL_ALERT,
-                           ACCESS(CommonData::rx_call_alert_tone), .choices = st::RX_CALL_ALERT_CHOICES});
-        selcall.push_back(off_on("call_led_timeout", st::LABEL_CALL_LED, get_field<&CommonData::call_led_timeout>,
-                                 set_field<&CommonData::call_led_timeout>));
-        selcall.push_back(BOOKED(GROUP_TONE, CommonData::group_tone, st::GROUP_TONE_CHOICES));
-        selcall.push_back(BOOKED(GROUP_CALL_ALERT, CommonData::group_call_alert, st::GROUP_CALL_ALERT_CHOICES));
+            selcall.push_back(BOOKED(A_POSITION, CommonData::a_position));
+        selcall.push_back(BOOKED(SEND_IDENT, CommonData::send_ident_switch));
+        selcall.push_back(BOOKED(RX_CALL_ALERT, CommonData::rx_call_alert_tone));
+        selcall.push_back(BOOKED(CALL_LED, CommonData::call_led_timeout));
+        selcall.push_back(BOOKED(GROUP_TONE, CommonData::group_tone));
+        selcall.push_back(BOOKED(GROUP_CALL_ALERT, CommonData::group_call_alert));
         std::vector<Scalar> option = {
-            off_on("side_tones", st::LABEL_SIDE_TONES, get_field<&CommonData::side_tone>,
-                   set_field<&CommonData::side_tone>),
-            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code, {}, st::show_scrambler),
+            BOOKED(SIDE_TONES, CommonData::side_tone),
+            BOOKED(SCRAMBLER, CommonData::voice_scrambler_code),
         };
         return std::vector<Section>{{"common", "COMMON DATA", common},
                                     {"tx_time", "TX TIME", tx},
@@ -475,8 +448,8 @@ const std::vector<Section>& dtmf_sections() {
     static PerFamily<std::vector<Section>> sections;
     return sections.get([] {
         std::vector<Scalar> dtmf = {
-            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed, {}, st::show_dtmf_speed),
-            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay, {}, st::show_times_50),
+            BOOKED(DTMF_SPEED, DtmfData::dtmf_speed),
+            BOOKED(FIRST_TONE_DELAY, DtmfData::dtmf_first_tone_delay),
             {.key = "hold_time", .label = st::LABEL_HOLD_TIME, .get = get_hold, .set = set_hold,
              .format = st::show_times_50, .lo = 0, .high = hold_high},
         };
@@ -484,7 +457,7 @@ const std::vector<Section>& dtmf_sections() {
         if (program_family().has_emergency_settings) {
             // The page shows the first flag; the radio is sent all eight.
             out.push_back({"tx_tone", "END OF TX TONE",
-                           {off_on("tx_tone_enable", st::LABEL_TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
+                           {booked(setting_book::TX_TONE_ENABLE, get_end_tone<0>, set_end_tone<0>),
                             off_on("tx_tone_enable_2", "TX TONE FLAG 2", get_end_tone<1>, set_end_tone<1>),
                             off_on("tx_tone_enable_3", "TX TONE FLAG 3", get_end_tone<2>, set_end_tone<2>),
                             off_on("tx_tone_enable_4", "TX TONE FLAG 4", get_end_tone<3>, set_end_tone<3>),
@@ -493,20 +466,15 @@ const std::vector<Section>& dtmf_sections() {
                             off_on("tx_tone_enable_7", "TX TONE FLAG 7", get_end_tone<6>, set_end_tone<6>),
                             off_on("tx_tone_enable_8", "TX TONE FLAG 8", get_end_tone<7>, set_end_tone<7>)}});
             out.push_back({"emergency", "EMERGENCY",
-                           {off_on("emergency_beep", st::LABEL_EMERGENCY_BEEP, get_field<&CommonData::emergency_beep>,
-                                   set_field<&CommonData::emergency_beep>),
-                            {.key = "emergency_switch_timer", .label = st::LABEL_EMERGENCY_TIMER,
-                             ACCESS(CommonData::emergency_switch_timer), .format = st::show_emergency_timer,
-                             .list = st::EMERGENCY_TIMER_STEPS}}});
+                           {BOOKED(EMERGENCY_BEEP, CommonData::emergency_beep),
+                            BOOKED(EMERGENCY_TIMER, CommonData::emergency_switch_timer)}});
         } else {
-            static const char* const keys[] = {"group_1", "group_2", "group_3", "group_4",
-                                               "group_5", "group_6", "group_7", "group_8"};
-            int (*gets[])() = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
+            int (*gets[])(const Target&) = {get_end_tone<0>, get_end_tone<1>, get_end_tone<2>, get_end_tone<3>,
                                get_end_tone<4>, get_end_tone<5>, get_end_tone<6>, get_end_tone<7>};
-            void (*sets[])(int) = {set_end_tone<0>, set_end_tone<1>, set_end_tone<2>, set_end_tone<3>,
+            void (*sets[])(const Target&, int) = {set_end_tone<0>, set_end_tone<1>, set_end_tone<2>, set_end_tone<3>,
                                    set_end_tone<4>, set_end_tone<5>, set_end_tone<6>, set_end_tone<7>};
             std::vector<Scalar> tones;
-            for (int g = 0; g < 8; ++g) tones.push_back(off_on(keys[g], st::GROUP_LABELS[g], gets[g], sets[g]));
+            for (int g = 0; g < 8; ++g) tones.push_back(booked(setting_book::END_OF_TX_TONE[g], gets[g], sets[g]));
             out.push_back({"end_of_tx_tone", "END OF TX TONE", tones});
         }
         return out;
@@ -517,35 +485,25 @@ const std::vector<Scalar>& menu_scalars() {
     static PerFamily<std::vector<Scalar>> scalars;
     return scalars.get([] {
         std::vector<Scalar> v = {
-            BOOKED(AUTO_IDENT_FORMAT, SelcallMenu::auto_ident_format, st::AUTO_IDENT_FORMATS),
-            off_on("ident_repeat_enable", st::LABEL_IDENT_REPEAT, get_field<&SelcallMenu::ident_repeat_enable>,
-                   set_field<&SelcallMenu::ident_repeat_enable>),
-            off_on("autocall_enable", st::LABEL_AUTOCALL, get_field<&SelcallMenu::autocall_enable>,
-                   set_field<&SelcallMenu::autocall_enable>),
-            off_on("autocall_repeat_enable", st::LABEL_AUTOCALL_REPEAT, get_field<&SelcallMenu::autocall_repeat_enable>,
-                   set_field<&SelcallMenu::autocall_repeat_enable>),
-            off_on("auto_ident_after_tx_call", st::LABEL_AUTO_IDENT_AFTER_TX,
-                   get_field<&SelcallMenu::auto_ident_after_tx_call>, set_field<&SelcallMenu::auto_ident_after_tx_call>),
-            off_on("rx_enable_after_send_ident", st::LABEL_RX_AFTER_IDENT,
-                   get_field<&SelcallMenu::rx_enable_after_send_ident>,
-                   set_field<&SelcallMenu::rx_enable_after_send_ident>),
-            off_on("tx_enable_after_send_ident", st::LABEL_TX_AFTER_IDENT,
-                   get_field<&SelcallMenu::tx_enable_after_send_ident>,
-                   set_field<&SelcallMenu::tx_enable_after_send_ident>),
+            BOOKED(AUTO_IDENT_FORMAT, SelcallMenu::auto_ident_format),
+            BOOKED(IDENT_REPEAT, SelcallMenu::ident_repeat_enable),
+            BOOKED(AUTOCALL, SelcallMenu::autocall_enable),
+            BOOKED(AUTOCALL_REPEAT, SelcallMenu::autocall_repeat_enable),
+            BOOKED(AUTO_IDENT_AFTER_TX, SelcallMenu::auto_ident_after_tx_call),
+            BOOKED(RX_AFTER_IDENT, SelcallMenu::rx_enable_after_send_ident),
+            BOOKED(TX_AFTER_IDENT, SelcallMenu::tx_enable_after_send_ident),
             {.key = "selcall_tone_standard", .label = st::LABEL_TONE_STANDARD,
              ACCESS(SelcallMenu::selcall_tone_standard), .choices = st::TONE_STANDARDS, .hi = 7},
-            BOOKED(TONE_LENGTH, SelcallMenu::tone_length, st::TONE_LENGTHS),
-            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay, {}, st::show_times_50),
-            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay, {}, st::show_times_50),
-            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay, {}, st::show_times_50),
-            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time, {}, st::show_reset_time),
-            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number, {}, st::show_lead_tone),
-            off_on("post_lead_tone_gap", st::LABEL_POST_LEAD_TONE_GAP, get_field<&SelcallMenu::post_lead_tone_gap>,
-                   set_field<&SelcallMenu::post_lead_tone_gap>),
+            BOOKED(TONE_LENGTH, SelcallMenu::tone_length),
+            BOOKED(LEAD_IN_DELAY, SelcallMenu::lead_in_delay),
+            BOOKED(LEAD_OUT_DELAY, SelcallMenu::lead_out_delay),
+            BOOKED(TRANSPOND_DELAY, SelcallMenu::transpond_delay),
+            BOOKED(AUTO_RESET_TIME, SelcallMenu::auto_reset_time),
+            BOOKED(LEAD_TONE_NUMBER, SelcallMenu::lead_tone_number),
+            BOOKED(POST_LEAD_TONE_GAP, SelcallMenu::post_lead_tone_gap),
         };
         if (program_family().has_pager_select)
-            v.push_back({.key = "emergency_pager_select", .label = st::LABEL_EMERGENCY_PAGER,
-                         ACCESS(SelcallMenu::emergency_pager_select), .choices = st::EMERGENCY_PAGER});
+            v.push_back(BOOKED(EMERGENCY_PAGER, SelcallMenu::emergency_pager_select));
         return v;
     });
 }
@@ -554,26 +512,19 @@ const std::vector<Scalar>& channel_scalars() {
     static PerFamily<std::vector<Scalar>> scalars;
     return scalars.get([] {
         std::vector<Scalar> v = {
-            off_on("tx_timer", st::LABEL_TX_TIMER, get_field<&ChannelRecord::tx_timer_enable>,
-                   set_field<&ChannelRecord::tx_timer_enable>),
-            off_on("tx_inhibit_timer", st::LABEL_TX_INHIBIT_TIMER, get_field<&ChannelRecord::tx_inhibit_timer_enable>,
-                   set_field<&ChannelRecord::tx_inhibit_timer_enable>),
-            off_on("busy_lockout", st::LABEL_BUSY_LOCKOUT, get_field<&ChannelRecord::busy_lockout_enable>,
-                   set_field<&ChannelRecord::busy_lockout_enable>),
-            {.key = "tone_lockout", .label = st::LABEL_TONE_LOCKOUT, .get = get_tone_lockout, .set = set_tone_lockout,
-             .choices = st::TONE_LOCKOUT_CHOICES, .hi = 2},
-            off_on("tx_high_power_inhibit", st::LABEL_HIGH_POWER, get_field<&ChannelRecord::tx_high_power_inhibit>,
-                   set_field<&ChannelRecord::tx_high_power_inhibit>),
+            BOOKED(TX_TIMER, ChannelRecord::tx_timer_enable),
+            BOOKED(TX_INHIBIT_TIMER, ChannelRecord::tx_inhibit_timer_enable),
+            BOOKED(BUSY_LOCKOUT, ChannelRecord::busy_lockout_enable),
+            booked(setting_book::TONE_LOCKOUT, get_tone_lockout, set_tone_lockout),
+            BOOKED(HIGH_POWER, ChannelRecord::tx_high_power_inhibit),
             {.key = "selcall_menu", .label = st::LABEL_SELCALL_MENU, .get = get_selcall_menu, .set = set_selcall_menu,
              .format = st::show_menu_number, .hi = MAX_SELCALL_MENUS},
-            off_on("emergency_channel", st::LABEL_EMERGENCY_CHANNEL, get_emergency, set_emergency),
+            booked(setting_book::EMERGENCY_CHANNEL, get_emergency, set_emergency),
         };
         if (program_family().has_priority_channels)
-            v.push_back({.key = "priority_channel", .label = st::LABEL_PRIORITY_CHANNEL, .get = get_priority,
-                         .set = set_priority, .choices = st::PRIORITY_CHOICES, .hi = 2});
+            v.push_back(booked(setting_book::PRIORITY_CHANNEL, get_priority, set_priority));
         if (program_family().has_memory_channel_mask)
-            v.push_back(off_on("memory_channel", st::LABEL_MEMORY_CHANNEL, get_field<&ChannelRecord::memory_channel>,
-                               set_field<&ChannelRecord::memory_channel>));
+            v.push_back(BOOKED(MEMORY_CHANNEL, ChannelRecord::memory_channel));
         return v;
     });
 }

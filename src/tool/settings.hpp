@@ -14,17 +14,28 @@
 
 namespace tool {
 
-// The selcall menu and the channel the menu and channel settings act on.
-extern SelcallMenu* current_menu;
-extern ChannelRecord* current_channel;
-extern int current_group_index;    // of current_channel
-extern int current_channel_index;  // 0-based
+// The record a setting acts on. The program's own settings (INITIAL PROGRAM,
+// pages 1 and 2) act on the working model's records and take PROGRAM; a
+// menu's settings act on `menu`; a channel's on `channel`, which is channel
+// `channel_index` (0-based) of group `group_index`, whose references to it
+// (emergency and priority channels) they keep.
+struct Target {
+    SelcallMenu* menu = nullptr;
+    ChannelRecord* channel = nullptr;
+    int group_index = 0;
+    int channel_index = 0;
+};
+inline constexpr Target PROGRAM{};
+// Menu m (0-based, below MAX_SELCALL_MENUS); channel c of group g (0-based,
+// below GROUP_RECORDS and CHANNELS_PER_GROUP).
+Target menu_target(int m);
+Target channel_target(int g, int c);
 
 struct Scalar {
     const char* key;
     const char* label;
-    int (*get)() = nullptr;
-    void (*set)(int v) = nullptr;
+    int (*get)(const Target& t) = nullptr;
+    void (*set)(const Target& t, int v) = nullptr;
     std::span<const char* const> choices = {};
     setting_texts::FormatFn format = nullptr;
     int lo = 0;
@@ -74,8 +85,8 @@ std::string allowed_text(const Scalar& s);
 const std::vector<Section>& factory_sections();  // INITIAL PROGRAM
 const std::vector<Section>& common_sections();   // page 1
 const std::vector<Section>& dtmf_sections();     // page 2 without the ID memories
-const std::vector<Scalar>& menu_scalars();       // page 3, of current_menu
-const std::vector<Scalar>& channel_scalars();    // page 4's right column, of current_channel
+const std::vector<Scalar>& menu_scalars();       // page 3, of a menu_target
+const std::vector<Scalar>& channel_scalars();    // page 4's right column, of a channel_target
 
 // The selcall codes of a menu.
 struct CodeSetting {

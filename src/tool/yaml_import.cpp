@@ -94,8 +94,9 @@ private:
     bool is_map(const YAML::Node& n, const std::string& key);
     bool is_seq(const YAML::Node& n, const std::string& key, size_t most);
 
-    void scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s);
-    void scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list);
+    void scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s, const Target& target);
+    void scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list,
+                 const Target& target = PROGRAM);
     void header(const YAML::Node& h);
     void header_line(const YAML::Node& n, const std::string& key, HeaderText& t);
     void factory(const YAML::Node& f);
@@ -105,13 +106,13 @@ private:
     void selcall(const YAML::Node& s);
     void user_tones_of(const YAML::Node& list);
     void menu(const YAML::Node& m, int index, int base_count);
-    void code(const YAML::Node& m, const std::string& prefix, const CodeSetting& c, sr::CodeKind kind);
+    void code(const YAML::Node& m, const std::string& prefix, const CodeSetting& c, sr::CodeKind kind, SelcallMenu& menu);
     bool tags_of(const YAML::Node& m, const std::string& prefix, uint8_t kind, std::vector<Tag>& out, int menu);
     void groups_of(const YAML::Node& list);
-    void channel(const YAML::Node& ch, const std::string& prefix);
-    void frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx);
-    void tones(const YAML::Node& ch, const std::string& prefix);
-    void channel_tag(const YAML::Node& ch, const std::string& prefix);
+    void channel(const YAML::Node& ch, const std::string& prefix, const Target& target);
+    void frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx, ChannelRecord& c);
+    void tones(const YAML::Node& ch, const std::string& prefix, ChannelRecord& c);
+    void channel_tag(const YAML::Node& ch, const std::string& prefix, ChannelRecord& c);
     void report_findings();
     void raw_bytes(const YAML::Node& r);
     bool raw_row(const std::string& key, const std::string& address, const std::string& text, const bool* written);
@@ -182,25 +183,26 @@ bool Importer::is_seq(const YAML::Node& n, const std::string& key, size_t most) 
     return true;
 }
 
-void Importer::scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s) {
+void Importer::scalar(const YAML::Node& map, const std::string& prefix, const Scalar& s, const Target& target) {
     if (s.shown_only || !s.set || !map[s.key]) return;
     const std::string key = prefix + s.key;
     lines_[key] = line_of(map[s.key]);
     const std::optional<std::string> given = text(map[s.key], key);
     // Compared with the value as it reads now, after the values it depends
     // on (a hold time after the speed): the same text may be another value.
-    if (!given || *given == value_text(s, s.get())) return;
+    if (!given || *given == value_text(s, s.get(target))) return;
     changed_.insert(key);
     const std::string t = *given;
     const std::optional<int> v = value_of_text(s, t);
     if (!v)
         error(key, t, "", "" + allowed_text(s));
     else
-        s.set(*v);
+        s.set(target, *v);
 }
 
-void Importer::scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list) {
-    for (const Scalar& s : list) scalar(map, prefix, s);
+void Importer::scalars(const YAML::Node& map, const std::string& prefix, const std::vector<Scalar>& list,
+                       const Target& target) {
+    for (const Scalar& s : list) scalar(map, prefix, s, target);
 }
 
 void Importer::header_line(const YAML::Node& n, const std::string& key, HeaderText& t) {
@@ -457,8 +459,8 @@ void Importer::user_tones_of(const YAML::Node& list) {
     if (user_tone_menu == NOT_SET) user_tone_menu = 1;  // as the selcall page keeps it
 }
 
-void Importer::code(const YAML::Node& m, const std::string& prefix, const CodeSetting& c, sr::CodeKind kind) {
-    SelcallMenu& menu = *current_menu;
+void Importer::code(const YAML::Node& m, const std::string& prefix, const CodeSetting& c, sr::CodeKind kind,
+                    SelcallMenu& menu) {
     const std::string key = prefix + c.key, format_key = key + "_format";
     std::string t;
     bool apply = false;
@@ -546,7 +548,6 @@ bool Importer::tags_of(const YAML::Node& m, const std::string& prefix, uint8_t k
 void Importer::menu(const YAML::Node& m, int index, int base_count) {
     const std::string prefix = "selcall.menus." + std::to_string(index + 1) + ".";
     if (index >= base_count) reset_selcall_menu(index);
-    current_menu = &selcall_menus[index];
     if (!is_map(m, prefix.substr(0, prefix.size() - 1))) return;
     std::set<std::string> known = {"menu", "status_tags", "call_tags"};
     for (const CodeSetting& c : code_settings()) {
@@ -568,16 +569,16 @@ void Importer::menu(const YAML::Node& m, int index, int base_count) {
         }
     }
     for (const Node& item : describe_menu_of(index).items) base_[prefix + item.key] = item.text;
-    current_menu = &selcall_menus[index];
+    SelcallMenu& record = selcall_menus[index];
     int kind = 0;
-    for (const CodeSetting& c : code_settings()) code(m, prefix, c, static_cast<sr::CodeKind>(kind++));
-    const uint8_t standard_before = current_menu->selcall_tone_standard;
-    scalars(m, prefix, menu_scalars());
+    for (const CodeSetting& c : code_settings()) code(m, prefix, c, static_cast<sr::CodeKind>(kind++), record);
+    const uint8_t standard_before = record.selcall_tone_standard;
+    scalars(m, prefix, menu_scalars(), menu_target(index));
     // As the selcall page: a tone standard brings its tone length, unless the file gives one.
-    const uint8_t standard = current_menu->selcall_tone_standard;
+    const uint8_t standard = record.selcall_tone_standard;
     if (standard != standard_before && standard < std::size(st::TONE_STANDARDS) && !stated(prefix + "tone_length")) {
-        current_menu->tone_length = sr::usual_tone_length(standard);
-        note(prefix + "tone_length", trim(st::TONE_LENGTHS[current_menu->tone_length]), "as the new tone standard brings it",
+        record.tone_length = sr::usual_tone_length(standard);
+        note(prefix + "tone_length", trim(st::TONE_LENGTHS[record.tone_length]), "as the new tone standard brings it",
              prefix + "selcall_tone_standard");
     }
     {
@@ -645,8 +646,8 @@ void Importer::selcall(const YAML::Node& s) {
     }
 }
 
-void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx) {
-    uint32_t& word = tx ? current_channel->tx_frequency_steps : current_channel->rx_frequency_steps;
+void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const char* key, bool tx, ChannelRecord& c) {
+    uint32_t& word = tx ? c.tx_frequency_steps : c.rx_frequency_steps;
     if (!ch[key]) {
         // Step counts of the old band or raster are other frequencies in the new one.
         if (band_or_step_changed_ && kept_channel_ && word != NO_FREQUENCY) {
@@ -679,7 +680,7 @@ void Importer::frequency(const YAML::Node& ch, const std::string& prefix, const 
 
 // The tone keys of a channel as one change: the kind follows from which keys
 // there are.
-void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
+void Importer::tones(const YAML::Node& ch, const std::string& prefix, ChannelRecord& c) {
     static const char* const keys[] = {"rx_ctcss", "tx_ctcss", "rx_dcs", "tx_dcs", "rx_dcs_phase", "tx_dcs_phase"};
     // None of them given: the channel keeps its tones, as any value left out.
     if (std::none_of(std::begin(keys), std::end(keys), [&](const char* k) { return static_cast<bool>(ch[k]); })) return;
@@ -697,7 +698,6 @@ void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
         given[k] = t;
     }
     if (!changed) return;
-    ChannelRecord& c = *current_channel;
     const bool ctcss = given.count("rx_ctcss") || given.count("tx_ctcss");
     const bool dcs = given.count("rx_dcs") || given.count("tx_dcs");
     const std::string first = prefix + (ctcss ? "rx_ctcss" : dcs ? "rx_dcs" : "rx_ctcss");
@@ -745,10 +745,10 @@ void Importer::tones(const YAML::Node& ch, const std::string& prefix) {
     }
 }
 
-void Importer::channel_tag(const YAML::Node& ch, const std::string& prefix) {
+void Importer::channel_tag(const YAML::Node& ch, const std::string& prefix, ChannelRecord& c) {
     std::string t;
     if (!ch["channel_tag"] || !differs(ch["channel_tag"], prefix + "channel_tag", &t)) return;
-    char* tag = current_channel->channel_tag;
+    char* tag = c.channel_tag;
     if (upper(trim(t)) == "OFF") {
         tag[0] = static_cast<char>(0xFF);
         return;
@@ -761,17 +761,17 @@ void Importer::channel_tag(const YAML::Node& ch, const std::string& prefix) {
     std::memcpy(tag, t.data(), t.size());
 }
 
-void Importer::channel(const YAML::Node& ch, const std::string& prefix) {
+void Importer::channel(const YAML::Node& ch, const std::string& prefix, const Target& target) {
     std::set<std::string> known = {"channel", "rx_frequency", "tx_frequency", "rx_ctcss", "tx_ctcss",
                                    "rx_dcs",  "tx_dcs",       "rx_dcs_phase", "tx_dcs_phase"};
     for (const Scalar& s : channel_scalars()) known.insert(s.key);
     known.insert("channel_tag");
     known_keys(ch, prefix, known);
-    frequency(ch, prefix, "rx_frequency", false);
-    frequency(ch, prefix, "tx_frequency", true);
-    tones(ch, prefix);
-    scalars(ch, prefix, channel_scalars());
-    channel_tag(ch, prefix);
+    frequency(ch, prefix, "rx_frequency", false, *target.channel);
+    frequency(ch, prefix, "tx_frequency", true, *target.channel);
+    tones(ch, prefix, *target.channel);
+    scalars(ch, prefix, channel_scalars(), target);
+    channel_tag(ch, prefix, *target.channel);
 }
 
 void Importer::groups_of(const YAML::Node& list) {
@@ -820,10 +820,7 @@ void Importer::groups_of(const YAML::Node& list) {
             if (from != c) counts_changed = true;
             kept_channel_ = from < source_count;
             channel_as_base(g, c, prefix + ".");
-            current_group_index = g;
-            current_channel_index = c;
-            current_channel = &gr.channels[c];
-            if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".");
+            if (is_map(channels[c], prefix)) channel(channels[c], prefix + ".", channel_target(g, c));
         }
         unique_channels(g);
         group_references_from_flags(gr);
