@@ -22,6 +22,11 @@ struct Rule {
     std::vector<std::string> may_include;
 };
 
+// The build-time names of the family a programmer is built for: only the
+// screens, built once per family, may use them.
+constexpr const char* BUILD_FAMILY_HEADER = "family/this_family.hpp";
+const std::set<std::string> BUILT_PER_FAMILY = {"edit", "screens", "app"};
+
 const std::map<std::string, Rule> RULES = {
     {"platform", {{}}},
     {"family", {{}}},
@@ -94,6 +99,10 @@ std::vector<std::string> check_tree(const fs::path& src) {
             if (header.find('/') == std::string::npos) {
                 problems.push_back(shown + ":" + std::to_string(n) + ": #include \"" + header +
                                    "\" names no folder: write it as \"dir/" + header + "\"");
+            } else if (header == BUILD_FAMILY_HEADER && !BUILT_PER_FAMILY.count(folder_of_rule(rule))) {
+                problems.push_back(shown + ":" + std::to_string(n) + ": #include \"" + header +
+                                   "\" is not allowed: " + rule +
+                                   " is built once for both families and asks a descriptor");
             } else if (!allowed(rule, header)) {
                 problems.push_back(shown + ":" + std::to_string(n) + ": #include \"" + header +
                                    "\" is not allowed: " + rule + " may include " +
@@ -148,6 +157,13 @@ TEST_F(LayeringCheck, EachFolderAgainstItsRow) {
         {"family/family.hpp", "family/family_a.hpp", true},
         {"family/family.hpp", "platform/clock.hpp", false},
         {"image/codec.cpp", "family/family.hpp", true},
+        {"image/codec.cpp", "family/this_family.hpp", false},
+        {"link/radio_link.cpp", "family/this_family.hpp", false},
+        {"frame/toolkit.cpp", "family/this_family.hpp", false},
+        {"tool/settings.cpp", "family/this_family.hpp", false},
+        {"edit/page1.cpp", "family/this_family.hpp", true},
+        {"screens/radio_ops.cpp", "family/this_family.hpp", true},
+        {"app/programmer_main.cpp", "family/this_family.hpp", true},
         {"image/codec.cpp", "link/radio_link.hpp", false},
         {"storage/program_file.cpp", "frame/toolkit.hpp", false},
         {"frame/toolkit.cpp", "image/memory.hpp", true},
