@@ -39,17 +39,16 @@ foreach(fam a d)
   set_tests_properties(unit_${fam} PROPERTIES TIMEOUT 600 LABELS family_${fam})
 endforeach()
 
-# qd6tool's file commands in-process (the radio commands are tried end to
-# end, tests/e2e/wine/).
+# qd6tool's file commands in-process, built once and run for each family
+# (the radio commands are tried end to end, tests/e2e/wine/).
 if(TARGET qd6toolcore)
+  add_executable(qd6_tool_tests
+    tool/tool_fixture.cpp tool/test_yaml.cpp tool/test_diff_check.cpp tool/test_csv.cpp tool/test_import_hardening.cpp
+    family/family_main.cpp)
+  target_link_libraries(qd6_tool_tests PRIVATE qd6toolcore qd6_test_support)
   foreach(fam a d)
-    add_executable(qd6_tool_tests_${fam}
-      tool/tool_fixture.cpp image/image_support.cpp tool/test_yaml.cpp tool/test_diff_check.cpp tool/test_csv.cpp
-      tool/test_import_hardening.cpp support/fixture.cpp)
-    target_include_directories(qd6_tool_tests_${fam} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(qd6_tool_tests_${fam} PRIVATE qd6toolcore qd6chosen_${fam} GTest::gtest GTest::gtest_main)
-    add_test(NAME tool_${fam} COMMAND qd6_tool_tests_${fam})
-    set_tests_properties(tool_${fam} PROPERTIES TIMEOUT 300)
+    add_test(NAME tool_${fam} COMMAND qd6_tool_tests --family ${fam})
+    set_tests_properties(tool_${fam} PROPERTIES TIMEOUT 300 LABELS family_${fam})
   endforeach()
 endif()
 

@@ -15,7 +15,6 @@
 #include <regex>
 #include <sstream>
 
-#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "storage/program_file.hpp"
@@ -95,7 +94,7 @@ Image FleetTest::radio_holding_old_program() const {
 Image FleetTest::programmed(const Image& before) const {
     Image after = before;
     std::memcpy(&after[0x040], &program[0x040], IMAGE_SIZE - 0x040);
-    if constexpr (family::IS_D) {
+    if (program_family().writes_single_bytes) {
         const bytemap::Span s = bytemap::FAMILY_D_SINGLE_BYTES;
         std::memcpy(&after[s.offset], &program[s.offset], s.length);
     }

@@ -2,7 +2,6 @@
 // the channel page would refuse reported by their row number.
 #include "tool/tool_fixture.hpp"
 
-#include "family/this_family.hpp"
 #include "image/model.hpp"
 
 namespace tool_test {
@@ -54,14 +53,14 @@ TEST_F(CsvTest, RowsBecomeTheGroupsChannelsWithTheirTones) {
     ASSERT_EQ(run_tool({"import-csv", path("back.csv"), "--group", "1", "--base", path("OUT.ROM"), "-o", path("AGAIN.ROM")}).status, 0);
     const ToolRun d = run_tool({"diff", path("OUT.ROM"), path("AGAIN.ROM")});
     EXPECT_EQ(d.status, 0) << d.out;
-    if constexpr (family::IS_A) {
+    if (program_family().has_channel_tags) {
         EXPECT_NE(read_file(path("back.csv")).find("\"TOWN, E\""), std::string::npos);
     }
 }
 
 TEST_F(CsvTest, MoreRowsThanTheGroupHoldsAreReported) {
     std::string csv = HEADER;
-    const int rows = family::IS_D ? 17 : 100;
+    const int rows = program_family().channel_number_limit + 1;
     for (int i = 0; i < rows; ++i) {
         char line[96];
         std::snprintf(line, sizeof line, "%d,,%.6f,,0,,88.5,88.5,023,NN,FM,6.25,,,\n", i + 1, 440.0 + i * 0.00625);
@@ -85,10 +84,10 @@ TEST_F(CsvTest, ARowKeepsWhatTheListDoesNotCarryFromTheBaseChannelOfItsLocation)
     // RX, TX, tones, then TOT TIT BLO TLO PWR SEL EMG, and the tag (family A)
     // or priority and memory channel (family D).
     const char* rows[] = {
-        family::IS_A ? "1   460.01250  465.01250  -         -         OFF  OFF  ON   OFF  ON   OFF  OFF  DEPOT"
-                     : "1   460.01250  465.01250  -         -         OFF  OFF  ON   OFF  ON   OFF  OFF  PRI2  OFF",
-        family::IS_A ? "2   451.12500  456.12500  C 88.5    C 88.5    ON   ON   OFF  OFF  OFF  1    ON"
-                     : "2   451.12500  456.12500  C 88.5    C 88.5    ON   ON   OFF  OFF  OFF  1    ON   PRI1  ON",
+        program_family().has_channel_tags ? "1   460.01250  465.01250  -         -         OFF  OFF  ON   OFF  ON   OFF  OFF  DEPOT"
+                                          : "1   460.01250  465.01250  -         -         OFF  OFF  ON   OFF  ON   OFF  OFF  PRI2  OFF",
+        program_family().has_channel_tags ? "2   451.12500  456.12500  C 88.5    C 88.5    ON   ON   OFF  OFF  OFF  1    ON"
+                                          : "2   451.12500  456.12500  C 88.5    C 88.5    ON   ON   OFF  OFF  OFF  1    ON   PRI1  ON",
         "3   451.25000  451.25000  -         -         OFF  OFF  OFF  OFF  OFF  OFF  OFF",
     };
     for (const char* row : rows) EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;

@@ -5,7 +5,6 @@
 #include <yaml-cpp/yaml.h>
 #include <cstring>
 
-#include "family/this_family.hpp"
 #include "image/model.hpp"
 
 namespace tool_test {
@@ -39,7 +38,7 @@ TEST_F(DiffCheckTest, DifferencesAreFieldByFieldWithTheLabelsOfShow) {
         groups[0].channels[0].rx_frequency_steps += 2;  // two 6.25 kHz steps up
         std::memcpy(selcall_menus[0].tx_id_number.code, "1235", 4);
         common_data.busy_led = 0;
-        if constexpr (family::IS_D) {
+        if (program_family().has_aux_channel) {
             --groups[0].channel_count;  // the AUX channel goes
         } else {
             groups[0].channels[3] = groups[0].channels[2];
@@ -48,7 +47,7 @@ TEST_F(DiffCheckTest, DifferencesAreFieldByFieldWithTheLabelsOfShow) {
     });
     const ToolRun r = run_tool({"diff", path("A.ROM"), path("B.ROM")});
     EXPECT_EQ(r.status, 1) << r.err;
-    const std::string added = family::IS_D ? "group 1 channel 16: present -> (none)\n" : "group 1 channel 4: (none) -> present\n";
+    const std::string added = program_family().has_aux_channel ? "group 1 channel 16: present -> (none)\n" : "group 1 channel 4: (none) -> present\n";
     for (const std::string& line : {std::string("BUSY LED: FLASHING -> CONTINUOUS\n"),
                                     std::string("menu 1 TX ID NUMBER: 1234 -> 1235\n"),
                                     std::string("group 1 channel 1 RX FREQUENCY (MHz): 451.12500 -> 451.13750\n"), added})
@@ -64,7 +63,7 @@ TEST_F(DiffCheckTest, ProgramsOfTwoFamiliesAreNotCompared) {
     std::string rom = read_file(path("A.ROM"));
     size_t line = 0;
     for (int k = 0; k < 9 + 3; ++k) line = rom.find('\n', line) + 1;
-    rom.replace(line + 3 * 14, 2, family::IS_D ? "FF" : "01");  // the other family's data-kind byte
+    rom.replace(line + 3 * 14, 2, program_family().checks_data_kind ? "FF" : "01");  // the other family's data-kind byte
     write_file(path("OTHER.ROM"), rom);
     const ToolRun r = run_tool({"diff", path("A.ROM"), path("OTHER.ROM")});
     EXPECT_EQ(r.status, 2);
@@ -105,7 +104,7 @@ TEST_F(DiffCheckTest, CheckListsWhatTheScreensWouldRefuse) {
 
 // A .ROM cannot hold more than its 2048 bytes; a YAML program can ask for more.
 TEST_F(DiffCheckTest, CheckOfYamlFindsMoreChannelsThanMemory) {
-    if constexpr (family::IS_D) GTEST_SKIP() << "16 channels always fit";
+    if (program_family().group_limit < 2) GTEST_SKIP() << "the family's one group of 16 channels always fits";
     write("P.ROM");
     ASSERT_EQ(run_tool({"export", path("P.ROM"), "-o", path("P.yaml")}).status, 0);
     YAML::Node root = YAML::LoadFile(path("P.yaml"));

@@ -7,7 +7,6 @@
 #include <functional>
 #include <yaml-cpp/yaml.h>
 
-#include "family/this_family.hpp"
 #include "tool/commands.hpp"
 #include "tool/program_files.hpp"
 
@@ -119,7 +118,7 @@ TEST_F(FileRulesTest, TwoEmergencyOrPriorityChannelsInAGroupAreRefusedNamingBoth
         const char* message;
     };
     std::vector<Case> cases = {{"emergency_channel", "ON", "SET EMERGENCY CH"}};
-    if constexpr (family::IS_D) cases.push_back({"priority_channel", "PRI1", "SET PRIORITY CH"});
+    if (program_family().has_priority_channels) cases.push_back({"priority_channel", "PRI1", "SET PRIORITY CH"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         YAML::Node root = exported();
@@ -186,7 +185,7 @@ TEST_F(FileRulesTest, AFollowUpChangesOnlyWhatTheFileLeavesOutAndSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        write_file(path("F.yaml"), std::string("family: ") + family::LETTER + "\n" + c.yaml);
+        write_file(path("F.yaml"), std::string("family: ") + program_family().letter + "\n" + c.yaml);
         const ToolRun r = import_onto_base("F.yaml");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
@@ -255,7 +254,7 @@ TEST_F(FileRulesTest, AChannelMovedInTheListBringsItsRecordAlong) {
         kept.push_back(only_number);
     }
     root["groups"][0]["channels"] = kept;
-    if (family::IS_D) root["common"]["a_position"] = "SCAN";  // without the AUX channel, which moved up
+    if (program_family().has_aux_channel) root["common"]["a_position"] = "SCAN";  // without the AUX channel, which moved up
     save(root);
     const ToolRun r = import_onto_base();
     ASSERT_EQ(r.status, 0) << r.err;
@@ -324,7 +323,7 @@ TEST_F(FileRulesTest, AMenuMovedInTheListBringsItsTagsAndItsChannelsFollow) {
                           {"first deleted", {2}, "note: group 1 channel 1 selcall_menu: OFF: as its menu is gone"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string yaml = std::string("family: ") + family::LETTER + "\nselcall:\n  menus:\n";
+        std::string yaml = std::string("family: ") + program_family().letter + "\nselcall:\n  menus:\n";
         for (int m : c.order) yaml += "    - menu: " + std::to_string(m) + "\n";
         write_file(path("M.yaml"), yaml);
         const ToolRun r = import_onto_base("M.yaml");

@@ -10,7 +10,6 @@
 #include <streambuf>
 #include <unistd.h>
 
-#include "family/this_family.hpp"
 #include "tool/commands.hpp"
 
 namespace tool_test {

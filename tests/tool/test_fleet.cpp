@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
 #include <yaml-cpp/yaml.h>
 
-#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "storage/program_file.hpp"
@@ -40,7 +40,7 @@ Image with_model_byte_changed(Image i) {
 
 // Frames a radio sees before the first block is written in mode 0: the model
 // check's bytes, the backup read (every block twice), family D's single bytes.
-constexpr int FRAMES_BEFORE_WRITING = 5 + 2 * (IMAGE_SIZE / 16) + (family::IS_D ? 4 : 0);
+int frames_before_writing() { return 5 + 2 * (IMAGE_SIZE / 16) + (program_family().writes_single_bytes ? 4 : 0); }
 
 TEST_F(FleetTest, FourFaultyRadiosAtOnceEachGetItsOwnResult) {
     qd6sim::Faults nak;
@@ -51,7 +51,7 @@ TEST_F(FleetTest, FourFaultyRadiosAtOnceEachGetItsOwnResult) {
     corrupt.corrupt_times = 1;
     Radio& corrupts = add_radio(corrupt);
     qd6sim::Faults hang;
-    hang.hang_up_after = FRAMES_BEFORE_WRITING + 2 * 30;  // in the 31st block written
+    hang.hang_up_after = frames_before_writing() + 2 * 30;  // in the 31st block written
     Radio& hangs = add_radio(hang);
     Radio& other_model = add_radio({}, with_model_byte_changed(radio_holding_old_program()));
 
@@ -237,7 +237,7 @@ TEST_F(FleetTest, ReadWritesTheRadioAsAProgramFileOrNothing) {
     Image blank;
     blank.fill(0xFF);
     Image other_family = with_serial(program, 0x20, 0x26, 0x91);
-    other_family[bytemap::DATA_KIND.offset] = family::IS_D ? 0 : 1;
+    other_family[bytemap::DATA_KIND.offset] = program_family().checks_data_kind ? 0 : 1;
     struct Case {
         const char* name;
         Image contents;
@@ -251,7 +251,7 @@ TEST_F(FleetTest, ReadWritesTheRadioAsAProgramFileOrNothing) {
         {"a radio never programmed", blank, {}, 1, "EEPROM READ ERROR"},
         {"erased bytes where a programmed radio has none", unprogrammed_bytes, {}, 1, "EEPROM READ DATA ERROR"},
     };
-    if constexpr (family::IS_D) {
+    if (program_family().checks_data_kind) {
         cases.push_back({"the other family's data", other_family, {}, 1, "*** WARNING KL640(EA) DATA ***"});
         cases.push_back({"the other family's data, kept", other_family, {"--force"}, 0, ""});
     } else {
@@ -362,7 +362,7 @@ TEST_F(FleetTest, UsageErrorsSendNothing) {
     LoadedProgram loaded;
     std::string error;
     ASSERT_TRUE(tool::read_rom(program_file(), loaded, error)) << error;
-    loaded.image[bytemap::DATA_KIND.offset] = family::IS_D ? 0 : 1;
+    loaded.image[bytemap::DATA_KIND.offset] = program_family().checks_data_kind ? 0 : 1;
     ProgramHeader header{};
     for (int line = 0; line < HEADER_TEXT_LINES; ++line) std::memcpy(*header_text_line(header, line), loaded.lines[line], sizeof(HeaderText));
     tool_test::write_file(path("OTHER.ROM"), format_program_file(header, loaded.image));
@@ -402,7 +402,7 @@ TEST_F(FleetTest, UsageErrorsSendNothing) {
     EXPECT_TRUE(backup_files().empty());
 
     // The same through qd6tool, which chooses the family build first.
-    const char* other_family = family::IS_D ? "a" : "d";
+    const std::string other_family(1, static_cast<char>(std::tolower(tool_test::other_family().letter)));
     const struct {
         const char* name;
         std::vector<std::string> args;

@@ -12,7 +12,6 @@
 #include <regex>
 #include <sstream>
 
-#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "link/radio_link.hpp"
 #include "tool/settings.hpp"
@@ -25,8 +24,8 @@ namespace fs = std::filesystem;
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 constexpr int DATA_MARK = bytemap::DATA_KIND.offset;
-constexpr uint8_t OWN_MARK = family::IS_D ? 1 : 0;
-constexpr uint8_t OTHER_MARK = family::IS_D ? 0 : 1;
+// The data-kind byte as a family writes it: 1 where the family checks it.
+uint8_t data_mark(const family::Descriptor& f) { return f.checks_data_kind ? 1 : 0; }
 
 class FleetCorrectionTest : public FleetTest {
 protected:
@@ -62,11 +61,11 @@ TEST_F(FleetCorrectionTest, PrintedRestoreCommandPutsBackEveryByte) {
         uint8_t mark;
         const char* link;  // the port's name: a link under the test's folder
     } cases[] = {
-        {"mode 0", 0, OWN_MARK, "radio-1"},
-        {"mode 1: the factory data too", 1, OWN_MARK, "radio-2"},
-        {"mode 0, the other family's data mark", 0, OTHER_MARK, "radio-3"},
-        {"mode 1, the other family's data mark", 1, OTHER_MARK, "radio-4"},
-        {"a port with a space and a control character", 0, OWN_MARK, "shelf 1/radio\x1b[7m"},
+        {"mode 0", 0, data_mark(program_family()), "radio-1"},
+        {"mode 1: the factory data too", 1, data_mark(program_family()), "radio-2"},
+        {"mode 0, the other family's data mark", 0, data_mark(tool_test::other_family()), "radio-3"},
+        {"mode 1, the other family's data mark", 1, data_mark(tool_test::other_family()), "radio-4"},
+        {"a port with a space and a control character", 0, data_mark(program_family()), "shelf 1/radio\x1b[7m"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +73,7 @@ TEST_F(FleetCorrectionTest, PrintedRestoreCommandPutsBackEveryByte) {
         before[DATA_MARK] = c.mark;
         // The radio goes away in the 31st block written: the backup (and in
         // mode 0 the model check and family D's single bytes) come first.
-        const int frames_before = 2 * IMAGE_BLOCKS + (c.mode == 0 ? 5 + (family::IS_D ? 4 : 0) : 0);
+        const int frames_before = 2 * IMAGE_BLOCKS + (c.mode == 0 ? 5 + (program_family().writes_single_bytes ? 4 : 0) : 0);
         qd6sim::Faults hang;
         hang.hang_up_after = frames_before + 2 * 30 + 1;
         Radio& r = add_radio(hang, before);
@@ -146,12 +145,12 @@ TEST_F(FleetCorrectionTest, PortNamedTwiceIsRefusedBeforeAnyIsOpened) {
 // factory data, which tells nothing: no warning there.
 TEST_F(FleetCorrectionTest, RadioOfTheOtherFamilysDataIsAWarning) {
     char expected[128];
-    std::snprintf(expected, sizeof expected, ": warning: the radio's data mark (0x3E) is %02X, the file's %02X", OTHER_MARK,
-                  program[DATA_MARK]);
+    std::snprintf(expected, sizeof expected, ": warning: the radio's data mark (0x3E) is %02X, the file's %02X",
+                  data_mark(tool_test::other_family()), program[DATA_MARK]);
     for (bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "with a backup" : "--no-backup");
         Image before = radio_holding_old_program();
-        before[DATA_MARK] = OTHER_MARK;
+        before[DATA_MARK] = data_mark(tool_test::other_family());
         Radio& r = add_radio({}, before);
         Radio& same = add_radio();
         std::vector<std::string> args = {"program", program_file(), "--port", r.port(), "--port", same.port()};
@@ -159,7 +158,7 @@ TEST_F(FleetCorrectionTest, RadioOfTheOtherFamilysDataIsAWarning) {
         const ToolRun run = run_quiet(args);
         SCOPED_TRACE(run.out + run.err);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(contains(run.out, r.port() + expected), family::IS_D);
+        EXPECT_EQ(contains(run.out, r.port() + expected), program_family().checks_data_kind);
         EXPECT_FALSE(contains(run.out, same.port() + ": warning"));
         EXPECT_EQ(r.now(), programmed(before));
     }

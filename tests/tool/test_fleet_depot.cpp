@@ -12,7 +12,6 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "link/radio_link.hpp"
 #include "tool/history.hpp"
@@ -48,7 +47,7 @@ protected:
     static Image written(const Image& before, const Image& sent) {
         Image after = before;
         std::memcpy(&after[0x040], &sent[0x040], IMAGE_SIZE - 0x040);
-        if constexpr (family::IS_D) {
+        if (program_family().writes_single_bytes) {
             const bytemap::Span s = bytemap::FAMILY_D_SINGLE_BYTES;
             std::memcpy(&after[s.offset], &sent[s.offset], s.length);
         }
@@ -152,14 +151,14 @@ TEST_F(DepotTest, EightRadiosGetTheirRowsAndTheHistorySaysSo) {
         EXPECT_EQ(h->result, expected[i].result);
         EXPECT_EQ(h->roster_line, expected[i].roster_line);
         EXPECT_EQ(h->backup, row->backup);
-        EXPECT_EQ(h->family, std::string(1, family::LETTER));
+        EXPECT_EQ(h->family, std::string(1, program_family().letter));
         int blocks = 0;
         if (i < 4) {
             blocks = blocks_differing(row_program[i], radio.before);
             EXPECT_GT(blocks, 0);
             EXPECT_LT(blocks, 10) << "only the blocks that differ";
             EXPECT_EQ(radio.now(), written(radio.before, row_program[i])) << "the roster's row, and its own factory data";
-            EXPECT_EQ(radio.frames_of("130"), blocks - (family::IS_D ? radio.frames_of("110") : 0));
+            EXPECT_EQ(radio.frames_of("130"), blocks - (program_family().writes_single_bytes ? radio.frames_of("110") : 0));
             EXPECT_EQ(image_of_file(row->backup), radio.before);
         } else if (i < 7) {
             EXPECT_EQ(radio.now(), radio.before);
@@ -233,7 +232,7 @@ TEST_F(DepotTest, OnlyTheBlocksThatDifferAreWritten) {
         EXPECT_EQ(radio.now(), programmed(before));
         const int all_blocks = (IMAGE_SIZE - 0x040) / 16;
         EXPECT_EQ(radio.frames_of("130"), c.all ? all_blocks : 1);
-        EXPECT_EQ(row_of(run.out, radio.port())->blocks, c.all ? all_blocks + (family::IS_D ? 4 : 0) : 1);
+        EXPECT_EQ(row_of(run.out, radio.port())->blocks, c.all ? all_blocks + (program_family().writes_single_bytes ? 4 : 0) : 1);
         // The same again: nothing to write.
         if (!c.all) {
             const ToolRun again = run_quiet(args);
@@ -249,7 +248,7 @@ TEST_F(DepotTest, OnlyTheBlocksThatDifferAreWritten) {
 // verify compares every byte PROGRAM RADIO would write, those no setting shows too.
 TEST_F(DepotTest, VerifySeesBytesNoSettingShows) {
     std::vector<int> addresses = {0x7FF};
-    if constexpr (family::IS_D) addresses.push_back(bytemap::DATA_KIND.offset);
+    if (program_family().checks_data_kind) addresses.push_back(bytemap::DATA_KIND.offset);
     for (int address : addresses) {
         SCOPED_TRACE(address);
         Image holds = programmed(with_serial(old_program, 0x00, 0x05, 0x01));

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "family/this_family.hpp"
 #include "image/model.hpp"
 #include "tool/cli.hpp"
 #include "tool/commands.hpp"
@@ -36,7 +35,7 @@ protected:
         }
         return r;
     }
-    static std::string own_family() { return std::string("family: ") + family::LETTER + "\n"; }
+    static std::string own_family() { return std::string("family: ") + program_family().letter + "\n"; }
     // P.ROM exported as P.yaml, then imported (onto P.ROM with `base`) as Q.ROM.
     ToolRun round_trip(bool base) {
         write_program(path("P.ROM"));
@@ -99,10 +98,8 @@ TEST_F(ImportHardeningTest, AHeaderTextWithAControlCharacterIsRefused) {
 TEST_F(ImportHardeningTest, BytesFrom0x80UpInTextsComeBackAsTheSameBytes) {
     build_program();
     std::memcpy(program_header.name, "CAF\xC9 \x80\xFF", 7);
-    if constexpr (family::IS_A) {
-        std::memcpy(groups[0].channels[2].channel_tag, "\xE9T\xC9 \xA0   ", 8);
-        std::memcpy(tags[0].text, "\xB0\xFE      ", 8);
-    }
+    if (program_family().has_channel_tags) std::memcpy(groups[0].channels[2].channel_tag, "\xE9T\xC9 \xA0   ", 8);
+    if (program_family().has_selcall_tags) std::memcpy(tags[0].text, "\xB0\xFE      ", 8);
     for (const bool base : {true, false}) {
         SCOPED_TRACE(base ? "onto the base" : "onto a new program");
         const ToolRun r = round_trip(base);
@@ -118,7 +115,7 @@ TEST_F(ImportHardeningTest, BytesFrom0x80UpInTextsComeBackAsTheSameBytes) {
 // Status and call tags no screen makes (a number out of range, a number twice)
 // used to be refused even when the file left them as they were.
 TEST_F(ImportHardeningTest, TagsOfAProgramFromElsewhereAreKeptWhenTheFileLeavesThemAlone) {
-    if constexpr (family::IS_D) GTEST_SKIP() << "family D has no tags";
+    if (!program_family().has_selcall_tags) GTEST_SKIP() << "the family has no status or call tags";
     build_program();
     // A status tag numbered 42, and a second call tag 12 beside DEPOT.
     const Tag odd[] = {{1, 0, 42, {'F', 'A', 'R', ' ', ' ', ' ', ' ', ' '}}, {1, 1, 12, {'A', 'G', 'A', 'I', 'N', ' ', ' ', ' '}}};
@@ -150,7 +147,7 @@ TEST_F(ImportHardeningTest, AFamilyThatIsNeitherAnswersWithTheLettersAllowed) {
         EXPECT_EQ(r.err.find("give --family"), std::string::npos) << r.err;
     }
     // The other family's letter still names the build that reads it.
-    const char other = family::IS_A ? 'D' : 'A';
+    const char other = other_family().letter;
     write_file(path("other.yaml"), std::string("family: ") + other + "\n");
     const ToolRun r = run_tool({"import", path("other.yaml"), "-o", path("OUT.ROM")});
     EXPECT_NE(r.err.find(std::string("give --family ") + static_cast<char>(other - 'A' + 'a')), std::string::npos) << r.err;

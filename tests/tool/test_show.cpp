@@ -1,7 +1,6 @@
 // show: the screens' labels and value texts, for both families.
 #include "tool/tool_fixture.hpp"
 
-#include "family/this_family.hpp"
 
 #include <filesystem>
 #include <sstream>
@@ -17,7 +16,7 @@ TEST_F(ShowTest, ShowsSettingsWithTheScreensLabelsAndValues) {
     write_program(path("P.ROM"));
     const ToolRun r = run_tool({"show", path("P.ROM")});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string pip = family::IS_D ? "ROTARY PIP TONE" : "KEY PUSH PIP TONE";
+    const std::string pip = program_family().pip_tone_on_rotary ? "ROTARY PIP TONE" : "KEY PUSH PIP TONE";
     const struct {
         const char* label;
         const char* value;
@@ -32,7 +31,7 @@ TEST_F(ShowTest, ShowsSettingsWithTheScreensLabelsAndValues) {
         EXPECT_TRUE(has_line(r.out, c.label, c.value)) << r.out;
     }
     EXPECT_NE(r.out.find(pip), std::string::npos);
-    EXPECT_NE(r.out.find(family::PROGRAM_TITLE), std::string::npos);
+    EXPECT_NE(r.out.find(program_family().program_title), std::string::npos);
 }
 
 TEST_F(ShowTest, ChannelsAreATableWithTonesAsTheScreensShowThem) {
@@ -42,7 +41,7 @@ TEST_F(ShowTest, ChannelsAreATableWithTonesAsTheScreensShowThem) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("451.12500  456.12500  C 88.5    C 88.5"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("451.13750  OFF        D 023N    D 025I"), std::string::npos) << r.out;
-    if constexpr (family::IS_D) {
+    if (program_family().has_aux_channel) {
         EXPECT_NE(r.out.find("AUX"), std::string::npos);
     } else {
         EXPECT_NE(r.out.find("group 2  (1 channels)"), std::string::npos);
@@ -56,7 +55,7 @@ TEST_F(ShowTest, JsonHasTheYamlKeys) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.front(), '{');
     EXPECT_NE(r.out.find("\"rx_frequency\":\"451.12500\""), std::string::npos);
-    EXPECT_NE(r.out.find(std::string("\"family\":\"") + family::LETTER + "\""), std::string::npos);
+    EXPECT_NE(r.out.find(std::string("\"family\":\"") + program_family().letter + "\""), std::string::npos);
 }
 
 TEST_F(ShowTest, UnreadableInputIsStatus2WithOneLine) {

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "family/this_family.hpp"
 #include "image/bytemap.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
@@ -109,7 +108,7 @@ TEST_F(WholeProgramTest, ARawRowThatIsNotOneIsRefusedAtItsLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        write_file(path("raw.yaml"), std::string("family: ") + family::LETTER + "\nraw:\n" + c.row);
+        write_file(path("raw.yaml"), std::string("family: ") + program_family().letter + "\nraw:\n" + c.row);
         const ToolRun r = run_tool({"import", path("raw.yaml"), "-o", path("OUT.ROM")});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("raw.yaml:3: raw."), std::string::npos) << r.err;

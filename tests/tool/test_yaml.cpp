@@ -5,7 +5,6 @@
 #include <functional>
 #include <yaml-cpp/yaml.h>
 
-#include "family/this_family.hpp"
 #include "image/codec.hpp"
 #include "image/image_support.hpp"
 #include "storage/program_file.hpp"
@@ -61,7 +60,7 @@ TEST_F(YamlTest, ExportThenImportOfAProgramFromElsewhereKeepsEveryByte) {
 TEST_F(YamlTest, KeysLeftOutKeepTheBaseAndAChangeIsApplied) {
     YAML::Node root = exported();
     YAML::Node small;
-    small["family"] = std::string(1, family::LETTER);
+    small["family"] = std::string(1, program_family().letter);
     small["groups"] = root["groups"];
     small["groups"][0]["channels"][0]["rx_frequency"] = "451.25";
     save(small, "edit.yaml");
@@ -85,7 +84,7 @@ TEST_F(YamlTest, AChangeBringsWhatThePageBringsWithItUnlessTheFileSaysOtherwise)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.yaml);
-        write_file(path("p.yaml"), std::string("family: ") + family::LETTER + "\n" + c.yaml);
+        write_file(path("p.yaml"), std::string("family: ") + program_family().letter + "\n" + c.yaml);
         ASSERT_EQ(run_tool({"import", path("p.yaml"), "-o", path("P.ROM")}).status, 0);
         EXPECT_TRUE(has_line(run_tool({"show", path("P.ROM")}).out, c.label, c.shown));
     }
@@ -129,7 +128,7 @@ TEST_F(YamlTest, ImportRefusesWhatTheScreensRefuseAndWritesNothing) {
         {"capacity",
          [](YAML::Node r) {
              YAML::Node chs = r["groups"][0]["channels"];
-             while (chs.size() <= static_cast<size_t>(family::IS_D ? 16 : 99)) {
+             while (chs.size() <= static_cast<size_t>(program_family().channel_number_limit)) {
                  YAML::Node c = YAML::Clone(chs[1]);
                  c["channel"] = std::to_string(chs.size() + 1);
                  chs.push_back(c);
@@ -154,7 +153,7 @@ TEST_F(YamlTest, ImportRefusesWhatTheScreensRefuseAndWritesNothing) {
 }
 
 TEST_F(YamlTest, EveryErrorOfTheFileIsReportedWithItsLine) {
-    write_file(path("two.yaml"), std::string("family: ") + family::LETTER +
+    write_file(path("two.yaml"), std::string("family: ") + program_family().letter +
                                      "\ncommon:\n  busy_led: BLINKING\n  scan_speed: 45\n  no_such_key: 1\n");
     const ToolRun r = run_tool({"import", path("two.yaml"), "-o", path("OUT.ROM")});
     EXPECT_EQ(r.status, 1);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "family/this_family.hpp"
+#include "family/family.hpp"
 #include "image/codec.hpp"
 #include "image/model.hpp"
 #include "storage/program_file.hpp"
@@ -104,14 +104,16 @@ void build_program() {
     b.lead_tone_number = 3;
     b.post_lead_tone_gap = 1;
 
-    if constexpr (family::IS_A) {
+    if (program_family().edits_id_memories) {  // page 2: the ID memories and END OF TX TONE
         set_text(dtmf_data.id_memory[1].code, "4711");
         dtmf_data.id_memory[2].code_format = 1;
         set_text(dtmf_data.id_memory[2].code, "0E1F");
+        common_data.end_of_tx_tone[1] = 1;
+    }
+    if (program_family().has_selcall_tags) {
         add_tag(0, 0, 1, "BUSY");
         add_tag(0, 1, 12, "DEPOT");
         add_tag(1, 1, 3, "BASE");
-        common_data.end_of_tx_tone[1] = 1;
     }
 
     ChannelRecord& c1 = add_channel(0, 451.125, 456.125);
@@ -134,18 +136,22 @@ void build_program() {
     ChannelRecord& c3 = add_channel(0, 460.0, 465.0);
     c3.busy_lockout_enable = 1;
     c3.tx_high_power_inhibit = 1;
-    if constexpr (family::IS_A) {
-        std::memcpy(c3.channel_tag, "DEPOT   ", 8);
+    const family::Descriptor& f = program_family();
+    if (f.has_channel_tags) std::memcpy(c3.channel_tag, "DEPOT   ", 8);
+    if (f.group_limit > 1) {
         ChannelRecord& c4 = add_channel(1, 470.5, 470.5);
         c4.selcall_enable = 1;
         c4.selcall_menu_number = 1;
-    } else {
+    }
+    if (f.has_priority_channels) {
         c1.pri1_channel_flag = 1;
         groups[0].priority_channel_index = 0;
         c3.pri2_channel_flag = 1;
         groups[0].priority2_channel_index = 2;
-        c3.memory_channel = 0;
-        while (groups[0].channel_count < 16) add_channel(0, 440.0 + groups[0].channel_count * 0.0125, 0);
+    }
+    if (f.has_memory_channel_mask) c3.memory_channel = 0;
+    if (f.has_aux_channel) {  // every channel, the last the AUX channel of 'A' POSITION
+        while (groups[0].channel_count < f.channel_limit) add_channel(0, 440.0 + groups[0].channel_count * 0.0125, 0);
         common_data.a_position = 2;
     }
 }
@@ -195,8 +201,14 @@ std::string without_date(const std::string& rom) {
     return end == std::string::npos ? rom : rom.substr(end + 1);
 }
 
+const family::Descriptor& other_family() {
+    for (const family::Descriptor* d : family::FAMILIES)
+        if (d != &program_family()) return *d;
+    return program_family();
+}
+
 void ToolTest::SetUp() {
-    testing_support::ProgramTest::SetUp();
+    testing_support::ModelTest::SetUp();
     reset_program_header();
     dir = testing_support::make_temp_dir("qd6tool-test");
     ASSERT_FALSE(dir.empty());
@@ -205,7 +217,7 @@ void ToolTest::SetUp() {
 void ToolTest::TearDown() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    testing_support::ProgramTest::TearDown();
+    testing_support::ModelTest::TearDown();
 }
 
 }  // namespace tool_test

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "support/fixture.hpp"
+#include "family/descriptor.hpp"
+#include "support/model_fixture.hpp"
 
 namespace tool_test {
 
-// A program of this build's family that every screen rule accepts: menus with
+// A program of the working model's family that every screen rule accepts: menus with
 // codes and tags (family A), groups with channels of each tone kind, an
 // emergency channel, and family D's priority and AUX channels.
 void build_program();
@@ -23,7 +24,7 @@ struct ToolRun {
     std::string out;
     std::string err;
 };
-// qd6tool's family build on these arguments (no program name).
+// qd6tool in the working model's family on these arguments (no program name).
 ToolRun run_tool(const std::vector<std::string>& args);
 
 std::string read_file(const std::string& path);
@@ -33,7 +34,11 @@ bool has_line(const std::string& out, const std::string& label, const std::strin
 // The .ROM text without its first line, the date of saving.
 std::string without_date(const std::string& rom);
 
-class ToolTest : public testing_support::ProgramTest {
+// The family that is not the working model's: its files and radios are the
+// ones a command refuses or reads as they are.
+const family::Descriptor& other_family();
+
+class ToolTest : public testing_support::ModelTest {
 protected:
     void SetUp() override;
     void TearDown() override;
