@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tool/commands.hpp"
+#include "tool/csv.hpp"
 #include "tool/program_files.hpp"
 #include "tool_checks.hpp"
 

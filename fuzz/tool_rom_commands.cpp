@@ -15,6 +15,7 @@
 #include "image/model.hpp"
 #include "storage/program_file.hpp"
 #include "tool/commands.hpp"
+#include "tool/csv.hpp"
 #include "tool/findings.hpp"
 #include "tool/program_files.hpp"
 #include "tool/show.hpp"
@@ -46,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)tool::render_show(root, "fuzz.ROM");
     (void)tool::render_json(root);
     (void)tool::check_program();
-    std::ostringstream csv_err;
-    const std::string csv = tool::csv_text(0, csv_err);
+    tool::Problems lost;
+    const std::string csv = tool::csv_text(0, lost);
     // The whole program: the settings and the bytes no setting covers.
     tool::Node whole = root;
     whole.add(tool::describe_raw());
