@@ -159,12 +159,19 @@ void LinkSession::note_reply_began() {
     pace_ = paced ? Pace::baud_9600 : Pace::faster;
 }
 
-// The first byte of a reply line. Awaited, it tells the line's pace; after
-// a sleep through the reply, a line already whole came faster than 9600 baud
-// allows (or the thread woke very late): no more such sleeps on this line.
+// The first byte of a reply line. Awaited, it tells the line's pace. After
+// a sleep through the reply, a line already whole before the frame and the
+// whole line could have crossed at 9600 baud came faster: no more such sleeps
+// on this line. (Whole after a wake-up later than that tells nothing: a busy
+// machine wakes threads late.)
 void LinkSession::note_line_began(bool slept, size_t expected) {
-    if (!slept) note_reply_began();
-    else if (rx_len_ >= expected) pace_ = Pace::faster;
+    if (!slept) {
+        note_reply_began();
+        return;
+    }
+    const uint64_t now = clock_.now_us();
+    const bool too_soon = now < sent_at_us_ + line_us_at_least(sent_bytes_ + expected);
+    if (rx_len_ >= expected && too_soon) pace_ = Pace::faster;
 }
 
 // On a line that keeps the pace of 9600 baud, a reply line cannot be whole

@@ -200,6 +200,9 @@ void FleetView::redraw_locked(bool force) {
         draw_locked();
         return;
     }
+    // The thread waits for the first change after a picture only: woken for
+    // every block of every port, it would cost as much as the pictures saved.
+    if (pending_) return;
     pending_ = true;
     if (!later_.joinable()) later_ = std::thread([this] { draw_when_due(); });
     due_.notify_one();
