@@ -33,6 +33,8 @@ uint32_t line_us_at_least(size_t bytes) { return static_cast<uint32_t>(bytes * 1
 // With fewer bytes than this still to come, waking for each costs no more
 // than a sleep and the wake-up for the last ones after it.
 constexpr size_t SLEEP_FOR_AT_LEAST = 3;
+// The same on a network line, where each wake-up takes one byte.
+constexpr size_t NETWORK_SLEEP_FOR_AT_LEAST = 8;
 
 // SOH, the command, the three address digits, the data as hex digits, CR.
 size_t build_frame(uint8_t* f, const char* command, uint16_t addr, const uint8_t* data, size_t count) {
@@ -181,7 +183,7 @@ void LinkSession::note_line_began(bool slept, size_t expected) {
 // again for the rest. Never past the reply time-out that started at tick t0.
 // True when it slept.
 bool LinkSession::sleep_through_reply(size_t expected, uint32_t t0) {
-    if (pace_ != Pace::baud_9600 || expected < SLEEP_FOR_AT_LEAST) return false;
+    if (pace_ != Pace::baud_9600 || expected < SLEEP_FOR_AT_LEAST || !line_.keeps_bytes_while_asleep()) return false;
     const uint64_t whole_at = sent_at_us_ + line_us_at_least(sent_bytes_ + expected - 1);
     const uint64_t now = clock_.now_us();
     const uint32_t left = us_left_of_reply_time(t0);
@@ -200,9 +202,25 @@ bool LinkSession::sleep_through_reply(size_t expected, uint32_t t0) {
 // 9600 baud, whose lines that long a sleep would hold back.
 void LinkSession::await_rest_of_line(size_t missing, uint32_t t0) {
     if (missing < SLEEP_FOR_AT_LEAST || pace_ == Pace::faster) return;
+    // Only once the line holds nothing more: a network line may hand over
+    // what came in pieces (a TLS record a byte), each read one of them.
+    if (refill() || gone_) return;
     const uint32_t left = us_left_of_reply_time(t0);
     if (left == 0) return;
     clock_.sleep_us(std::min(line_us_at_least(missing - 1), left));
+    rx_emptied_ = false;  // after the wait, a read looks again
+}
+
+// A network line: once the first byte of a reply line is in, the rest of it
+// cannot all be in before the bytes still missing have crossed the radio's
+// line. The session sleeps that long once, then takes the bytes as they come,
+// reading each as soon as it is there.
+void LinkSession::await_rest_of_network_line(size_t expected_more, uint32_t t0) {
+    const size_t here = rx_len_ - rx_pos_;
+    if (expected_more < here + NETWORK_SLEEP_FOR_AT_LEAST) return;
+    const uint32_t left = us_left_of_reply_time(t0);
+    if (left == 0) return;
+    pause(std::min(line_us_at_least(expected_more - here - 1) / 1000, left / 1000));
     rx_emptied_ = false;  // after the wait, a read looks again
 }
 
@@ -233,7 +251,11 @@ LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool 
                 too_long = true;
             }
             if (b == CHAR_CR) return too_long ? Attempt::failed : Attempt::ok;
-            if (rx_pos_ == rx_len_ && rx_emptied_ && len < expected) await_rest_of_line(expected - len, t0);
+            if (!line_.keeps_bytes_while_asleep()) {
+                if (len == 1) await_rest_of_network_line(expected - 1, t0);
+            } else if (rx_pos_ == rx_len_ && len < expected) {
+                await_rest_of_line(expected - len, t0);
+            }
             break;
         }
     }
@@ -327,20 +349,24 @@ bool LinkSession::flush() {
     return true;
 }
 
+// Reads what the line holds into the receive buffer, which is empty: false
+// when it held nothing (or is gone).
+bool LinkSession::refill() {
+    rx_pos_ = rx_len_ = 0;
+    if (gone_) return false;
+    long n = line_.read_some(rx_, sizeof rx_);
+    if (n < 0) {
+        mark_gone();
+        return false;
+    }
+    rx_len_ = static_cast<size_t>(n);
+    rx_emptied_ = rx_len_ < sizeof rx_;
+    return n > 0;
+}
+
 int LinkSession::get_byte(uint8_t& out) {
     if (tx_len_ > 0 && !flush()) return 0;
-    if (rx_pos_ == rx_len_) {
-        rx_pos_ = rx_len_ = 0;
-        if (gone_) return 0;
-        long n = line_.read_some(rx_, sizeof rx_);
-        if (n < 0) {
-            mark_gone();
-            return 0;
-        }
-        rx_len_ = static_cast<size_t>(n);
-        rx_emptied_ = rx_len_ < sizeof rx_;
-        if (n == 0) return 0;
-    }
+    if (rx_pos_ == rx_len_ && !refill()) return 0;
     out = rx_[rx_pos_++];
     return 1;
 }

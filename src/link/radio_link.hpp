@@ -103,6 +103,8 @@ private:
     void note_reply_began();
     void note_line_began(bool slept, size_t expected);
     void await_rest_of_line(size_t missing, uint32_t t0);
+    bool refill();
+    void await_rest_of_network_line(size_t expected_more, uint32_t t0);
     Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t expected, size_t& len);
     bool may_retry(int& counter);
     bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
