@@ -25,14 +25,16 @@ uint32_t ms_until_ticks(uint64_t now_ms, uint32_t ticks) {
 constexpr size_t BLOCK_LINE = 3 + 2 * LINK_BLOCK_SIZE + 1;
 constexpr size_t BYTE_LINE = 3 + 2 + 1;
 
-// The least time `bytes` bytes take on the radio's 9600-baud line, in whole
-// milliseconds rounded down: 10 bits each (start, 8 data bits, one stop bit;
-// the radio's second stop bit only makes them longer).
-uint32_t line_ms_at_least(size_t bytes) { return static_cast<uint32_t>(bytes * 10 * 1000 / 9600); }
+// The least time `bytes` bytes take on the radio's 9600-baud line, in
+// microseconds rounded down: 10 bits each (start, 8 data bits, one stop bit;
+// the second stop bit of the radio and of the port only makes them longer).
+uint32_t line_us_at_least(size_t bytes) { return static_cast<uint32_t>(bytes * 10 * 1000000 / 9600); }
 
-// With fewer bytes than this still to come, waking for each costs less than
-// a sleep does.
-constexpr size_t SLEEP_FOR_AT_LEAST = 8;
+// With fewer bytes than this still to come, waking for each costs no more
+// than a sleep and the wake-up for the last ones after it.
+constexpr size_t SLEEP_FOR_AT_LEAST = 3;
+// The same on a network line, where each wake-up takes one byte.
+constexpr size_t NETWORK_SLEEP_FOR_AT_LEAST = 8;
 
 // SOH, the command, the three address digits, the data as hex digits, CR.
 size_t build_frame(uint8_t* f, const char* command, uint16_t addr, const uint8_t* data, size_t count) {
@@ -119,6 +121,8 @@ bool LinkSession::send_frame(const uint8_t* frame, size_t n) {
     // with the data moved by some digits.
     discard_input();
     for (size_t i = 0; i < n; ++i) put_byte(frame[i]);
+    sent_at_us_ = clock_.now_us();
+    sent_bytes_ = n;
     return flush();
 }
 
@@ -126,11 +130,14 @@ bool LinkSession::send_frame(const uint8_t* frame, size_t n) {
 LinkSession::Attempt LinkSession::wait_for_ack() {
     uint32_t t0 = ticks();
     uint8_t b = 0;
+    bool first = true;
     for (;;) {
         switch (next_byte(t0, b)) {
         case Got::gone: return Attempt::gone;
         case Got::timed_out: return Attempt::failed;
         case Got::byte:
+            if (first) note_reply_began();
+            first = false;
             if (b == CHAR_ACK) return Attempt::ok;
             if (b == CHAR_NAK) return Attempt::failed;
             break;
@@ -138,18 +145,83 @@ LinkSession::Attempt LinkSession::wait_for_ack() {
     }
 }
 
-// Once the first byte of a reply line is in, the rest of it cannot all be in
-// before the bytes still missing have crossed the line at 9600 baud. Waiting
-// for them in poll() would wake the thread for every byte (36 a block); the
-// session sleeps that long at once instead, never past the reply time-out
-// that started at tick t0, then collects what came.
-void LinkSession::await_rest_of_line(size_t expected_more, uint32_t t0) {
-    const size_t here = rx_len_ - rx_pos_;
-    if (expected_more < here + SLEEP_FOR_AT_LEAST) return;
+// Microseconds until the reply time-out that started at tick t0 ends; 0 once it has.
+uint32_t LinkSession::us_left_of_reply_time(uint32_t t0) {
     const uint32_t elapsed = platform::ticks_since(t0, ticks());
-    if (elapsed >= REPLY_TIMEOUT_TICKS) return;
-    pause(std::min(line_ms_at_least(expected_more - here - 1),
-                   ms_until_ticks(clock_.now_ms(), REPLY_TIMEOUT_TICKS - elapsed)));
+    if (elapsed >= REPLY_TIMEOUT_TICKS) return 0;
+    return ms_until_ticks(clock_.now_ms(), REPLY_TIMEOUT_TICKS - elapsed) * 1000;
+}
+
+// The first byte of an answer, awaited from its frame's write: on a line of
+// 9600 baud it cannot come before the frame has crossed the line to the
+// radio. Sooner, and the line is a faster one for the rest of the session.
+void LinkSession::note_reply_began() {
+    if (pace_ == Pace::faster) return;
+    const uint64_t now = clock_.now_us();
+    const bool paced = now >= sent_at_us_ && now - sent_at_us_ >= line_us_at_least(sent_bytes_);
+    pace_ = paced ? Pace::baud_9600 : Pace::faster;
+}
+
+// The first byte of a reply line. Awaited, it tells the line's pace. After
+// a sleep through the reply, a line already whole before the frame and the
+// whole line could have crossed at 9600 baud came faster: no more such sleeps
+// on this line. (Whole after a wake-up later than that tells nothing: a busy
+// machine wakes threads late.)
+void LinkSession::note_line_began(bool slept, size_t expected) {
+    if (!slept) {
+        note_reply_began();
+        return;
+    }
+    const uint64_t now = clock_.now_us();
+    const bool too_soon = now < sent_at_us_ + line_us_at_least(sent_bytes_ + expected);
+    if (rx_len_ >= expected && too_soon) pace_ = Pace::faster;
+}
+
+// On a line that keeps the pace of 9600 baud, a reply line cannot be whole
+// before the frame and then the line itself have crossed it (one byte less,
+// for the clock read before the frame's write): the session sleeps that long
+// from the write at once, instead of waking for the first byte and sleeping
+// again for the rest. Never past the reply time-out that started at tick t0.
+// True when it slept.
+bool LinkSession::sleep_through_reply(size_t expected, uint32_t t0) {
+    if (pace_ != Pace::baud_9600 || expected < SLEEP_FOR_AT_LEAST || !line_.keeps_bytes_while_asleep()) return false;
+    const uint64_t whole_at = sent_at_us_ + line_us_at_least(sent_bytes_ + expected - 1);
+    const uint64_t now = clock_.now_us();
+    const uint32_t left = us_left_of_reply_time(t0);
+    if (whole_at <= now || left == 0) return false;
+    clock_.sleep_us(static_cast<uint32_t>(std::min<uint64_t>(whole_at - now, left)));
+    rx_emptied_ = false;  // after the wait, a read looks again
+    return true;
+}
+
+// Every byte of a line that was there has been taken and `missing` more are
+// to come: they cannot all be in before all but the first of them have
+// crossed the line at 9600 baud (the first is not in yet). Waiting for them
+// in poll() would wake the thread for every byte (36 a block); the session
+// sleeps that long at once instead, never past the reply time-out that
+// started at tick t0, then collects what came. Not on a line faster than
+// 9600 baud, whose lines that long a sleep would hold back.
+void LinkSession::await_rest_of_line(size_t missing, uint32_t t0) {
+    if (missing < SLEEP_FOR_AT_LEAST || pace_ == Pace::faster) return;
+    // Only once the line holds nothing more: a network line may hand over
+    // what came in pieces (a TLS record a byte), each read one of them.
+    if (refill() || gone_) return;
+    const uint32_t left = us_left_of_reply_time(t0);
+    if (left == 0) return;
+    clock_.sleep_us(std::min(line_us_at_least(missing - 1), left));
+    rx_emptied_ = false;  // after the wait, a read looks again
+}
+
+// A network line: once the first byte of a reply line is in, the rest of it
+// cannot all be in before the bytes still missing have crossed the radio's
+// line. The session sleeps that long once, then takes the bytes as they come,
+// reading each as soon as it is there.
+void LinkSession::await_rest_of_network_line(size_t expected_more, uint32_t t0) {
+    const size_t here = rx_len_ - rx_pos_;
+    if (expected_more < here + NETWORK_SLEEP_FOR_AT_LEAST) return;
+    const uint32_t left = us_left_of_reply_time(t0);
+    if (left == 0) return;
+    pause(std::min(line_us_at_least(expected_more - here - 1) / 1000, left / 1000));
     rx_emptied_ = false;  // after the wait, a read looks again
 }
 
@@ -165,11 +237,13 @@ LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool 
     len = 0;
     line[0] = 0;
     uint8_t b = 0;
+    const bool slept = sleep_through_reply(expected, t0);
     for (;;) {
         switch (next_byte(t0, b)) {
         case Got::gone: return Attempt::gone;
         case Got::timed_out: return Attempt::failed;
         case Got::byte:
+            if (len == 0 && !too_long) note_line_began(slept, expected);
             if (b == CHAR_NAK && nak_fails) return Attempt::failed;
             if (len + 1 < size) {
                 line[len++] = b;
@@ -178,7 +252,11 @@ LinkSession::Attempt LinkSession::collect_line(uint8_t* line, size_t size, bool 
                 too_long = true;
             }
             if (b == CHAR_CR) return too_long ? Attempt::failed : Attempt::ok;
-            if (len == 1) await_rest_of_line(expected - 1, t0);
+            if (!line_.keeps_bytes_while_asleep()) {
+                if (len == 1) await_rest_of_network_line(expected - 1, t0);
+            } else if (rx_pos_ == rx_len_ && len < expected) {
+                await_rest_of_line(expected - len, t0);
+            }
             break;
         }
     }
@@ -272,20 +350,24 @@ bool LinkSession::flush() {
     return true;
 }
 
+// Reads what the line holds into the receive buffer, which is empty: false
+// when it held nothing (or is gone).
+bool LinkSession::refill() {
+    rx_pos_ = rx_len_ = 0;
+    if (gone_) return false;
+    long n = line_.read_some(rx_, sizeof rx_);
+    if (n < 0) {
+        mark_gone();
+        return false;
+    }
+    rx_len_ = static_cast<size_t>(n);
+    rx_emptied_ = rx_len_ < sizeof rx_;
+    return n > 0;
+}
+
 int LinkSession::get_byte(uint8_t& out) {
     if (tx_len_ > 0 && !flush()) return 0;
-    if (rx_pos_ == rx_len_) {
-        rx_pos_ = rx_len_ = 0;
-        if (gone_) return 0;
-        long n = line_.read_some(rx_, sizeof rx_);
-        if (n < 0) {
-            mark_gone();
-            return 0;
-        }
-        rx_len_ = static_cast<size_t>(n);
-        rx_emptied_ = rx_len_ < sizeof rx_;
-        if (n == 0) return 0;
-    }
+    if (rx_pos_ == rx_len_ && !refill()) return 0;
     out = rx_[rx_pos_++];
     return 1;
 }

@@ -101,7 +101,13 @@ private:
     Got next_byte(uint32_t t0, uint8_t& out);
     bool send_frame(const uint8_t* frame, size_t n);
     Attempt wait_for_ack();
-    void await_rest_of_line(size_t expected_more, uint32_t t0);
+    uint32_t us_left_of_reply_time(uint32_t t0);
+    bool sleep_through_reply(size_t expected, uint32_t t0);
+    void note_reply_began();
+    void note_line_began(bool slept, size_t expected);
+    void await_rest_of_line(size_t missing, uint32_t t0);
+    bool refill();
+    void await_rest_of_network_line(size_t expected_more, uint32_t t0);
     Attempt collect_line(uint8_t* line, size_t size, bool nak_fails, size_t expected, size_t& len);
     bool may_retry(int& counter);
     bool stop_asked() const { return stop_ && stop_->load(std::memory_order_relaxed); }
@@ -129,6 +135,17 @@ private:
     // answer come one at a time, and a read that can only fail would cost a
     // third of the system calls per byte.
     bool rx_emptied_ = false;
+    // When the last frame went out (the clock's microseconds, just before its
+    // write) and how many bytes it had: no answer to it can be in before they
+    // have crossed the line.
+    uint64_t sent_at_us_ = 0;
+    size_t sent_bytes_ = 0;
+    // Whether the line has shown the pace of a 9600-baud line: answers that
+    // came no sooner than their frame could have reached the radio. A line
+    // that was ever faster (a simulator without pacing, a test's stand-in)
+    // is never slept on before its bytes come.
+    enum class Pace { unknown, baud_9600, faster };
+    Pace pace_ = Pace::unknown;
 };
 
 // ---- The programmers' link: one port, the working image, the program's clock.

@@ -13,6 +13,15 @@ public:
     // past 24 hours without wrapping (the tick count does the wrap).
     virtual uint64_t now_ms() = 0;
     virtual void sleep_ms(uint32_t ms) = 0;
+    // The same clock in microseconds, for waits shorter than a millisecond
+    // (the bytes of a reply line). A clock that counts whole milliseconds
+    // only keeps its own: the reading in whole milliseconds, sleeps rounded
+    // down to them.
+    virtual uint64_t now_us() { return now_ms() * 1000; }
+    // At least `us`, but without the real clock's last-microseconds precision:
+    // for waits whose end is a bound with room to spare, not a pause the
+    // radio counts.
+    virtual void sleep_us(uint32_t us) { sleep_ms(us / 1000); }
 };
 
 // A clock for tests: time moves only when slept or advanced.

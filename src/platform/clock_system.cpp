@@ -26,6 +26,15 @@ public:
         set_timer_slack();
     }
     uint64_t now_ms() override { return monotonic_ms() + offset_ms_; }
+    uint64_t now_us() override { return monotonic_ns() / 1000 + offset_ms_ * 1000; }
+    // One timer, no waiting out on the clock: the few tens of microseconds the
+    // timer wakes late cost nothing where the sleep ends a byte early anyway.
+    void sleep_us(uint32_t us) override {
+        set_timer_slack();
+        struct timespec ts {static_cast<time_t>(us / 1000000u), static_cast<long>(us % 1000000u) * 1000};
+        while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) == EINTR) {
+        }
+    }
     // At least `ms`. The timer wakes the thread some 25-60 us late on a quiet
     // machine, once per pause and two pauses per block: so the sleep ends
     // SPIN_NS before the deadline and the last few microseconds are waited

@@ -37,6 +37,7 @@ public:
     void drain() override {
         if (line_) line_->drain();
     }
+    bool keeps_bytes_while_asleep() const override { return !line_ || line_->keeps_bytes_while_asleep(); }
 
 private:
     std::unique_ptr<SerialLine> line_;

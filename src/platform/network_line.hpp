@@ -66,6 +66,7 @@ public:
     long read_some(uint8_t* buf, size_t n) override;
     SerialWait wait_readable(uint32_t timeout_ms) override;
     void drain() override;
+    bool keeps_bytes_while_asleep() const override { return false; }
 
 private:
     bool fail(const std::string& text);

@@ -66,6 +66,11 @@ public:
     virtual SerialWait wait_readable(uint32_t timeout_ms) = 0;
     // Discards everything received and not yet read.
     virtual void drain() = 0;
+    // True when received bytes simply wait in the driver while the reader
+    // sleeps, and one read takes all of them: a serial port. A network line
+    // is read as its bytes come (the far end's sending waits on the
+    // acknowledgements of what it sent; a TLS record a read).
+    virtual bool keeps_bytes_while_asleep() const { return true; }
 };
 
 // Owns one open port. Opening takes the port for this program alone (a second

@@ -10,7 +10,9 @@ namespace {
 constexpr int BAR_WIDTH = 20;
 constexpr int LIVE_WIDTH = 79;
 constexpr int NARROWEST = 20;
-constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+// Five pictures a second: live enough for a bar, and with 64 ports (a
+// picture of 25 lines) some 10 kB a second for the terminal to draw.
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(200);
 
 std::string bar(int done, int total, int width) {
     int filled = total > 0 ? std::clamp(done * width / total, 0, width) : 0;
@@ -89,6 +91,8 @@ FleetView::FleetView(std::FILE* out, bool live, const std::vector<std::string>& 
     }
 }
 
+FleetView::~FleetView() { stop_drawing_later(); }
+
 double FleetView::seconds_since_start() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
@@ -103,7 +107,7 @@ void FleetView::set_phase(size_t port, const std::string& phase, int blocks_tota
     p.blocks_total = blocks_total;
     p.elapsed_s = seconds_since_start();
     if (live_) {
-        redraw_locked(true);
+        redraw_locked(false);
     } else {
         std::fprintf(out_, "%s: %s\n", p.port.c_str(), phase.c_str());
         std::fflush(out_);
@@ -128,7 +132,7 @@ void FleetView::finish(size_t port, const std::string& result) {
     p.finished = true;
     p.elapsed_s = seconds_since_start();
     if (live_) {
-        redraw_locked(true);
+        redraw_locked(false);
     } else {
         std::fprintf(out_, "%s: %s\n", p.port.c_str(), result.c_str());
         std::fflush(out_);
@@ -136,8 +140,32 @@ void FleetView::finish(size_t port, const std::string& result) {
 }
 
 void FleetView::close() {
+    stop_drawing_later();
     std::lock_guard lock(mutex_);
     if (live_) redraw_locked(true);
+}
+
+// The thread that draws a change made too soon after the last picture ends;
+// a view closed draws every change at once.
+void FleetView::stop_drawing_later() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    due_.notify_all();
+    if (later_.joinable()) later_.join();
+}
+
+// Until the view closes: a change waiting is drawn once the interval since
+// the last picture is up, with whatever else changed meanwhile.
+void FleetView::draw_when_due() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        due_.wait(lock, [this] { return pending_ || closing_; });
+        if (closing_) return;
+        if (due_.wait_until(lock, last_draw_ + REDRAW_INTERVAL, [this] { return closing_; })) return;
+        if (pending_) draw_locked();
+    }
 }
 
 // The lines of one picture: every port when they fit above the cursor's
@@ -165,12 +193,26 @@ std::vector<std::string> FleetView::live_lines(TermSize size) const {
     return lines;
 }
 
+// A picture now, unless one was drawn less than the interval ago: then the
+// change waits for the next one (`force`: the last picture, at once).
+void FleetView::redraw_locked(bool force) {
+    if (force || closing_ || !drawn_ || std::chrono::steady_clock::now() - last_draw_ >= REDRAW_INTERVAL) {
+        draw_locked();
+        return;
+    }
+    // The thread waits for the first change after a picture only: woken for
+    // every block of every port, it would cost as much as the pictures saved.
+    if (pending_) return;
+    pending_ = true;
+    if (!later_.joinable()) later_ = std::thread([this] { draw_when_due(); });
+    due_.notify_one();
+}
+
 // Moves up over the lines drawn before and writes each one again, cleared to
 // the end of the line, in one write: no flicker, however many ports.
-void FleetView::redraw_locked(bool force) {
-    auto now = std::chrono::steady_clock::now();
-    if (!force && drawn_ && now - last_draw_ < REDRAW_INTERVAL) return;
-    last_draw_ = now;
+void FleetView::draw_locked() {
+    last_draw_ = std::chrono::steady_clock::now();
+    pending_ = false;
     std::string frame;
     if (drawn_ && lines_drawn_ > 0) frame += "\x1b[" + std::to_string(lines_drawn_) + "A";
     const std::vector<std::string> lines = live_lines(size_());

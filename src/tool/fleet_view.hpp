@@ -3,10 +3,12 @@
 // per port at each change of phase. Ports report from their own threads.
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tool {
@@ -38,9 +40,14 @@ class FleetView {
 public:
     // `live` redraws the lines in place (a terminal); otherwise phase lines.
     // `size` is asked before every redraw (the window may change): more
-    // ports than rows show the ones at work and a line for the rest.
+    // ports than rows show the ones at work and a line for the rest. A live
+    // view draws a few pictures a second at most: a change that comes sooner
+    // after the last one is drawn with the next, which follows by itself.
     FleetView(std::FILE* out, bool live, const std::vector<std::string>& ports,
               std::function<TermSize()> size = {});
+    ~FleetView();
+    FleetView(const FleetView&) = delete;
+    FleetView& operator=(const FleetView&) = delete;
 
     void set_phase(size_t port, const std::string& phase, int blocks_total);
     void set_blocks(size_t port, int done, int retries);
@@ -50,6 +57,9 @@ public:
 
 private:
     void redraw_locked(bool force);
+    void draw_locked();
+    void draw_when_due();
+    void stop_drawing_later();
     std::vector<std::string> live_lines(TermSize size) const;
     double seconds_since_start() const;
 
@@ -62,6 +72,11 @@ private:
     std::chrono::steady_clock::time_point last_draw_{};
     bool drawn_ = false;
     size_t lines_drawn_ = 0;
+    // A change not drawn yet, and the thread that draws it when it is due.
+    bool pending_ = false;
+    bool closing_ = false;
+    std::condition_variable due_;
+    std::thread later_;
 };
 
 }  // namespace tool

@@ -32,6 +32,10 @@ public:
     // answer_in_at: when the last byte of each answer is in.
     uint32_t pace_us = 0;
     std::vector<uint64_t> answer_in_at;
+    // With pace_us: the answer begins only once the frame itself has crossed
+    // the line at that pace, as on a real line.
+    bool frame_on_the_line = false;
+    int waits = 0;  // calls of wait_readable
 
     bool write_all(const uint8_t* data, size_t n) override {
         std::string frame(reinterpret_cast<const char*>(data), n);
@@ -40,8 +44,9 @@ public:
         if (!respond) return true;
         const std::string answer = respond(frame, static_cast<int>(written.size()));
         if (pace_us) {
+            const uint64_t start_us = written_at.back() * 1000 + (frame_on_the_line ? n * pace_us : 0);
             for (size_t k = 1; k <= answer.size(); ++k)
-                paced_.push_back({(written_at.back() * 1000 + k * pace_us + 999) / 1000, answer[k - 1]});
+                paced_.push_back({(start_us + k * pace_us + 999) / 1000, answer[k - 1]});
             if (!answer.empty()) answer_in_at.push_back(paced_.back().due_ms);
         } else {
             (drip_ms ? pending_ : input_) += answer;
@@ -56,6 +61,7 @@ public:
         return static_cast<long>(k);
     }
     platform::SerialWait wait_readable(uint32_t timeout_ms) override {
+        ++waits;
         take_paced_bytes_due();
         if (!input_.empty()) return platform::SerialWait::readable;
         if (!paced_.empty() && paced_.front().due_ms <= platform::clock().now_ms() + timeout_ms) {
@@ -382,6 +388,41 @@ TEST_F(LinkProtocolTest, LinesTricklingInAtTheRadiosPaceAreTakenTheMomentTheyAre
         EXPECT_EQ(line.written_at[i] - line.answer_in_at[i - 1], second ? FRAME_PAUSE_MS : BLOCK_PAUSE_MS)
             << "frame " << i << ": " << line.written[i].substr(1);
     }
+}
+
+TEST_F(LinkProtocolTest, OnALineOf9600BaudEachLineIsAwaitedInAFewWakeUpsAndTakenTheMomentItIsIn) {
+    // Frames and answers both cross the line at 11 bits a byte: the session
+    // sleeps through the least time of each answer, and of the rest of it,
+    // instead of waking for every byte, and still sends the next frame the
+    // protocol's pause after each answer's last byte.
+    line.pace_us = BYTE_US_9600;
+    line.frame_on_the_line = true;
+    line.respond = [&](const std::string& f, int) { return radio_answer(f, eeprom); };
+    ASSERT_EQ(read_image(), 0);
+    EXPECT_EQ(std::memcmp(radio_image, eeprom, IMAGE_SIZE), 0);
+    ASSERT_EQ(line.written.size(), 2 * 128u) << "no attempt repeated";
+    ASSERT_EQ(line.answer_in_at.size(), line.written.size());
+    for (size_t i = 1; i < line.written.size(); ++i)
+        EXPECT_EQ(line.written_at[i] - line.answer_in_at[i - 1], i % 2 ? FRAME_PAUSE_MS : BLOCK_PAUSE_MS)
+            << "frame " << i;
+    EXPECT_LE(line.waits, 3 * static_cast<int>(line.written.size())) << "woken for every byte of the lines";
+}
+
+TEST_F(LinkProtocolTest, ALineFoundFasterThan9600BaudIsNotSleptOnAgain) {
+    // A stand-in that answers at the pace of 9600 baud at first, then at
+    // once: the first answer found whole after a sleep ends the sleeps, and
+    // every later one is taken the moment it is in.
+    line.frame_on_the_line = true;
+    line.respond = [&](const std::string& f, int n) {
+        line.pace_us = n <= 6 ? BYTE_US_9600 : 0;
+        return radio_answer(f, eeprom);
+    };
+    ASSERT_EQ(read_image(), 0);
+    EXPECT_EQ(std::memcmp(radio_image, eeprom, IMAGE_SIZE), 0);
+    ASSERT_EQ(line.written.size(), 2 * 128u);
+    for (size_t i = 8; i < line.written.size(); ++i)
+        EXPECT_EQ(line.written_at[i] - line.written_at[i - 1], i % 2 ? FRAME_PAUSE_MS : BLOCK_PAUSE_MS)
+            << "frame " << i;
 }
 
 TEST_F(LinkProtocolTest, LineThatDoesNotCompleteTimesOutAsASilentOneDoes) {

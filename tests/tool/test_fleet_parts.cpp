@@ -2,10 +2,14 @@
 // names, the live progress lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include "tool/backup.hpp"
 #include "tool/fleet_view.hpp"
@@ -259,6 +263,55 @@ TEST(FleetView, MorePortsThanRowsShowThePortsAtWorkAndCountTheRest) {
     EXPECT_NE(last[0].find("/dev/ttyUSB7"), std::string::npos) << last[0];
     EXPECT_NE(last[1].find("/dev/ttyUSB9"), std::string::npos) << last[1];
     EXPECT_EQ(last[4], "+ 6 more ports; 8 of 10 finished");
+}
+
+// Eight ports changing phase as fast as they can: a few pictures in all,
+// the last one with every port's result.
+void eight_ports_in_a_hurry(tool::FleetView& v) {
+    for (int round = 0; round < 20; ++round)
+        for (size_t p = 0; p < 8; ++p) {
+            v.set_phase(p, round % 2 ? "writing" : "backup", 128);
+            v.set_blocks(p, round, 0);
+        }
+    for (size_t p = 0; p < 8; ++p) v.finish(p, p == 3 ? "VERIFY ERROR" : "ok");
+}
+
+TEST(FleetView, ChangesComingFastAreDrawnTogetherAndTheLastPictureShowsEveryResult) {
+    const auto all = pictures({25, 80}, 8, eight_ports_in_a_hurry);
+    ASSERT_FALSE(all.empty());
+    EXPECT_LT(all.size(), 20u) << "328 changes; a picture for each phase before";
+    const auto& last = all.back();
+    ASSERT_EQ(last.size(), 8u);
+    for (size_t p = 0; p < 8; ++p) {
+        EXPECT_NE(last[p].find("/dev/ttyUSB" + std::to_string(p)), std::string::npos) << last[p];
+        EXPECT_NE(last[p].find(p == 3 ? "VERIFY ERROR" : "ok"), std::string::npos) << last[p];
+    }
+}
+
+TEST(FleetView, AChangeRightAfterAPictureIsDrawnWithoutAnotherOne) {
+    // An assembly line's port says "unplug it" and then waits: the change
+    // must reach the terminal without any other port's help.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::FILE* out = fdopen(fds[1], "w");
+    ASSERT_NE(out, nullptr);
+    std::string seen;
+    {
+        tool::FleetView view(out, true, {"/dev/ttyUSB0", "/dev/ttyUSB1"}, [] { return tool::TermSize{}; });
+        view.set_phase(0, "waiting for a radio", 0);
+        view.set_phase(1, "000123 ok, unplug it", 0);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (seen.find("000123 ok, unplug it") == std::string::npos && std::chrono::steady_clock::now() < give_up) {
+            struct pollfd p {fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) != 1) continue;
+            char buf[4096];
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n > 0) seen.append(buf, static_cast<size_t>(n));
+        }
+        EXPECT_NE(seen.find("000123 ok, unplug it"), std::string::npos) << seen;
+    }
+    std::fclose(out);
+    close(fds[0]);
 }
 
 TEST(FleetView, LinesFitANarrowWindow) {
