@@ -16,7 +16,10 @@ constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(200);
 
 std::string bar(int done, int total, int width) {
     int filled = total > 0 ? std::clamp(done * width / total, 0, width) : 0;
-    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') + "]";
+    std::string out = "[";
+    out.append(static_cast<size_t>(filled), '#');
+    out.append(static_cast<size_t>(width - filled), '.');
+    return out += ']';
 }
 
 // A port's name in `room` columns: a long one keeps its end, where adapters
