@@ -97,7 +97,10 @@ std::string csv_row(int location, const ChannelRecord& ch, const std::string& co
     const std::string cells[] = {std::to_string(location), r.name, mhz6(rx), r.duplex, r.offset, r.tone, r.rtone,
                                  r.ctone, r.dtcs, r.polarity, "FM", step, "", comment};
     std::string line;
-    for (const std::string& c : cells) line += (line.empty() ? "" : ",") + quoted(c);
+    for (const std::string& c : cells) {
+        if (!line.empty()) line += ',';
+        line += quoted(c);
+    }
     return line + "\n";
 }
 

@@ -247,7 +247,8 @@ Node describe_raw() {
         for (int a = row; a < row + RAW_ROW; ++a) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02X", radio_image[a]);
-            text += (a > row ? " " : "") + std::string(written[a] ? RAW_SETTING_BYTE : hex);
+            if (a > row) text += ' ';
+            text += written[a] ? RAW_SETTING_BYTE : hex;
             any = any || !written[a];
         }
         char address[8];

@@ -84,7 +84,7 @@ bool save_backup(PortRun& r, const Job& job, std::string& error) {
     const std::string text = format_program_file(backup_header(r), r.image);
     std::lock_guard lock(g_disk);
     for (int n = 1;; ++n) {
-        const std::string name = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".ROM";
+        const std::string name = base + (n == 1 ? std::string() : std::string("-").append(std::to_string(n))) + ".ROM";
         bool exists = false;
         if (write_new_private_file(dir, name, text, error, exists)) {
             r.backup = dir + "/" + name;
