@@ -65,7 +65,8 @@ inline constexpr Span PROGRAM_DATE{0x35, 3};       // packed BCD YY MM DD, copie
 inline constexpr Span A_POSITION{0x3B, 1};
 inline constexpr Span EMERGENCY_BEEP{0x3C, 1};
 inline constexpr Span EMERGENCY_SWITCH_TIMER{0x3D, 1};
-inline constexpr Span DATA_KIND{0x3E, 1};          // 1 for family D data
+inline constexpr Span DATA_KIND{0x3E, 1};          // FAMILY_D_DATA_MARK for family D data
+inline constexpr uint8_t FAMILY_D_DATA_MARK = 1;
 inline constexpr Span FAMILY_D_SINGLE_BYTES{0x3B, 4};  // sent one by one by PROGRAM RADIO
 inline constexpr Span SERVICE_DISABLE{0x3F, 1};
 // service_disable 0, 1, 2 as the radio codes them.

@@ -370,7 +370,7 @@ void decode_initial_data() {
         c.a_position = a_position == 0xFF ? A_POSITION_SCAN : a_position;
         c.emergency_beep = beep == 0xFF ? 1 : beep;
         c.emergency_switch_timer = timer == 0xFF ? 100 : timer;
-        c.emergency_byte_3e = 1;
+        c.emergency_byte_3e = bytemap::FAMILY_D_DATA_MARK;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/bytemap.hpp"
 #include "image/setting_rules.hpp"
 #include "platform/dos.hpp"
 
@@ -112,7 +113,7 @@ void reset_common_data() {
     c.a_position = 1;
     c.emergency_beep = 1;
     c.emergency_switch_timer = 100;
-    c.emergency_byte_3e = 1;
+    c.emergency_byte_3e = bytemap::FAMILY_D_DATA_MARK;
     // group_count belongs to the counters, which the resets leave alone.
 }
 

@@ -71,7 +71,7 @@ bool image_looks_programmed(const uint8_t (&image)[IMAGE_SIZE]) {
     return true;
 }
 
-bool is_family_d_data(const uint8_t (&image)[IMAGE_SIZE]) { return image[bytemap::DATA_KIND.offset] == 1; }
+bool is_family_d_data(const uint8_t (&image)[IMAGE_SIZE]) { return image[bytemap::DATA_KIND.offset] == bytemap::FAMILY_D_DATA_MARK; }
 
 RadioOutcome check_model(const RadioProcedures& radio, const InitialData& program) {
     ModelCheckBytes bytes = {};

@@ -482,7 +482,7 @@ int run_import_csv(const Options& o, std::ostream&, std::ostream& err) {
             return EXIT_USAGE;
         }
         if (family_of_image(base.image) != program_family().letter && o.family.empty()) {
-            err << "qd6tool: " << o.base << ": a program of the other family (give --family, or run qd6tool)\n";
+            err << "qd6tool: " << o.base << ": a program of the other family (give --family to read it as the other)\n";
             return EXIT_USAGE;
         }
         reset_whole_program();

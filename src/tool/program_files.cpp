@@ -32,7 +32,7 @@ bool read_rom(const std::string& path, LoadedProgram& out, std::string& error) {
     return true;
 }
 
-char family_of_image(const uint8_t* image) { return image[bytemap::DATA_KIND.offset] == 1 ? 'D' : 'A'; }
+char family_of_image(const uint8_t* image) { return image[bytemap::DATA_KIND.offset] == bytemap::FAMILY_D_DATA_MARK ? 'D' : 'A'; }
 
 void new_program() {
     std::memset(radio_image, 0xFF, sizeof radio_image);

@@ -250,10 +250,11 @@ private:
         const int at = bytemap::DATA_KIND.offset;
         uint8_t radio = r_.image[at];
         if (!r_.read_whole && s.read_byte(static_cast<uint16_t>(at), radio) != 0) return;
-        if ((radio == 1) == (r_.sent[at] == 1)) return;
+        const uint8_t d_mark = bytemap::FAMILY_D_DATA_MARK;
+        if ((radio == d_mark) == (r_.sent[at] == d_mark)) return;
         r_.warnings.push_back("the radio's data mark (0x3E) is " + hex_byte(radio) + ", the file's " +
                               hex_byte(r_.sent[at]) + ": the radio held " +
-                              (radio == 1 ? "family D" : "family A") + " data");
+                              (radio == d_mark ? "family D" : "family A") + " data");
     }
 
     void program_radio(const platform::NamedLine& line, LinkSession& s) {

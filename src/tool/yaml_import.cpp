@@ -1031,7 +1031,7 @@ Problems Importer::run(const YAML::Node& root, bool rules) {
             error("family", *f, "", "A, D");
         else if (f && letter != std::string(1, program_family().letter))
             error("family", *f, std::string("this is a family ") + program_family().letter + " import (give --family " +
-                                    static_cast<char>(std::tolower(letter[0])) + ", or run qd6tool)");
+                                    static_cast<char>(std::tolower(letter[0])) + ")");
     }
     if (root["header"]) header(root["header"]);
     const uint8_t delay_before = initial_data.tx_b_delay;
